@@ -1,0 +1,47 @@
+# Thin wrapper around CMake: `make run` and `make test` are the two entry points.
+BUILD     := build
+TEST_DIR  := build/asan
+BENCH_DIR := build/bench
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: all run test bench format install clean deps-run deps-test deps-bench
+
+all: $(BUILD)/tolvenar
+
+deps-run:
+	@bash scripts/ensure-deps.sh run
+deps-test:
+	@bash scripts/ensure-deps.sh test
+deps-bench:
+	@bash scripts/ensure-deps.sh bench
+
+$(BUILD)/tolvenar: deps-run
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tolvenar tolvenar-data demo
+
+# Build in release mode and start the program in a demo directory with the sample data.
+run: $(BUILD)/tolvenar
+	cd $(BUILD)/demo && ../tolvenar
+
+# Sanitizer build with warnings as errors; unit and end-to-end tests through ctest.
+test: deps-test
+	@[ -f $(TEST_DIR)/CMakeCache.txt ] || cmake -S . -B $(TEST_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target all demo
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps-bench
+	@[ -f $(BENCH_DIR)/CMakeCache.txt ] || cmake -S . -B $(BENCH_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench
+	$(BENCH_DIR)/tolvenar_bench
+
+install: $(BUILD)/tolvenar
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,38 @@
+// Fixed-length record files in the current directory, read and written through a record buffer
+// laid out in fixed-width text fields. Every failure raises a PlatformError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A slice of a file's record buffer. It keeps its last text after the file is closed.
+struct Field {
+  std::shared_ptr<std::string> buffer;
+  int offset = 0;
+  int width = 0;
+};
+
+// Opens `name` for reading and writing with records of `recordLength` bytes; an absent file is
+// created empty (with the name in lower case).
+void openRecordFile(int fileNumber, std::string_view name, int recordLength);
+std::vector<Field> defineFields(int fileNumber, const std::vector<int>& widths);
+// Fills the buffer with record n; bytes beyond the end of the file read as code 0.
+void readRecord(int fileNumber, long recordNumber);
+void writeRecord(int fileNumber, long recordNumber);
+std::string fieldText(const Field& field);
+// Cuts a longer text to the field's width and pads a shorter one with blanks.
+void setField(const Field& field, std::string_view text);
+std::int64_t fileLength(int fileNumber);
+void closeFile(int fileNumber);
+void closeAllFiles();
+void deleteFile(std::string_view name);
+
+// Maps an errno value of a file operation onto the program's error codes.
+int errorCodeForErrno(int error);
+
+}  // namespace platform

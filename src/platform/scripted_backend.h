@@ -1,0 +1,62 @@
+// A console backend for tests: keys are fed in, and what the program shows is recorded.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+
+class ScriptedBackend : public ConsoleBackend {
+ public:
+  explicit ScriptedBackend(bool colorCapable = true) : colorCapable_(colorCapable) {}
+
+  // Keys already waiting in the buffer.
+  void typeAhead(const std::vector<KeyCode>& keys);
+  // Keys typed one at a time, each when the program next waits for a key.
+  void typeWhenWaiting(const std::vector<KeyCode>& keys);
+  // A batch typed all at once when the program next waits (a held-down key).
+  void typeBatchWhenWaiting(const std::vector<KeyCode>& keys);
+  // Once the script is used up, a further wait ends as a hang-up (signal 1).
+
+  int beeps() const { return beeps_; }
+  int presents() const { return presents_; }
+  const std::vector<std::chrono::microseconds>& pauses() const { return pauses_; }
+  // Launch text, one entry per line, as UTF-8 glyphs.
+  const std::vector<std::string>& launchLines() const { return launchLines_; }
+  const std::vector<std::string>& afterEndLines() const { return afterEnd_; }
+  bool screenTaken() const { return screenTaken_; }
+  bool restored() const { return restored_; }
+  std::size_t keysWaiting() const { return buffer_.size(); }
+
+  void printLaunchText(std::string_view cp437Text, bool lineEnd) override;
+  void takeScreen() override { screenTaken_ = true; }
+  void present(const Grid&, Position) override { ++presents_; }
+  KeyCode pollKey() override;
+  KeyCode waitKey() override;
+  void beep() override { ++beeps_; }
+  void pause(std::chrono::microseconds length) override { pauses_.push_back(length); }
+  bool colorCapable() override { return colorCapable_; }
+  int endSignal() override { return endSignal_; }
+  void restore() override { restored_ = true; }
+  void printAfterEnd(std::string_view cp437Text) override;
+
+ private:
+  bool colorCapable_;
+  std::deque<KeyCode> buffer_;
+  std::deque<std::vector<KeyCode>> script_;
+  std::vector<std::string> launchLines_;
+  bool launchLineOpen_ = false;
+  std::vector<std::string> afterEnd_;
+  std::vector<std::chrono::microseconds> pauses_;
+  int beeps_ = 0;
+  int presents_ = 0;
+  int endSignal_ = 0;
+  bool screenTaken_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace platform
