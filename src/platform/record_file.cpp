@@ -1,0 +1,371 @@
+#include "platform/record_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <new>
+#include <optional>
+
+#include "platform/platform_error.h"
+
+namespace platform {
+
+namespace {
+
+// Record lengths are 16-bit signed integers in the program.
+constexpr int kMaxRecordLength = 32767;
+// The byte offset of a record must fit a signed 32-bit file position.
+constexpr std::int64_t kMaxRecordOffset = 0x7FFFFFFF;
+
+struct OpenFile {
+  int fd = -1;
+  int recordLength = 0;
+  std::shared_ptr<std::string> buffer;
+  // The medium refused a read-write opening because it is write-protected; the file was opened
+  // for reading only and every write to it is refused with the write-protect code.
+  bool writeProtected = false;
+};
+
+std::map<int, OpenFile>& openFiles() {
+  static std::map<int, OpenFile> files;
+  return files;
+}
+
+OpenFile& openFileOrRaise(int fileNumber) {
+  auto found = openFiles().find(fileNumber);
+  if (found == openFiles().end()) {
+    raisePlatformError(54);
+  }
+  return found->second;
+}
+
+[[noreturn]] void raiseErrno(int error) {
+  raisePlatformError(errorCodeForErrno(error));
+}
+
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowerCase(std::string_view name) {
+  std::string result(name);
+  std::transform(result.begin(), result.end(), result.begin(), lowerAscii);
+  return result;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
+}
+
+// Only plain names of the current directory are served; a NUL would silently cut the name short.
+void checkPlainName(std::string_view name) {
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+    raisePlatformError(76);
+  }
+}
+
+// Finds the directory entry for `name`: the exact spelling when it exists, else the first (in byte
+// order) entry that differs only in letter case. Gives nothing when no entry matches.
+std::optional<std::string> findEntry(const std::string& name) {
+  struct stat info {};
+  if (lstat(name.c_str(), &info) == 0) {
+    return name;
+  }
+  if (errno != ENOENT) {
+    // Let the operation itself report what is wrong with the name.
+    return name;
+  }
+  DIR* dir = opendir(".");
+  if (dir == nullptr) {
+    return std::nullopt;
+  }
+  std::optional<std::string> match;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view entryName = entry->d_name;
+    if (sameIgnoringCase(entryName, name) && (!match || entryName < *match)) {
+      match = std::string(entryName);
+    }
+  }
+  closedir(dir);
+  return match;
+}
+
+int openExisting(const std::string& name, bool& writeProtected) {
+  writeProtected = false;
+  int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == EROFS) {
+    // A write-protected medium is reported when something is written, not when it is opened.
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    writeProtected = fd >= 0;
+    if (fd < 0) {
+      errno = EROFS;
+    }
+  }
+  return fd;
+}
+
+int createEmpty(const std::string& name) {
+  // O_EXCL keeps a dangling symbolic link from creating a file somewhere else.
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) {
+      // The directory cannot take another entry.
+      raisePlatformError(75);
+    }
+    if (error != EEXIST) {
+      raiseErrno(error);
+    }
+    // Someone created it meanwhile, or the name is a dangling link: open it as it is now.
+    fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      raiseErrno(errno);
+    }
+  }
+  return fd;
+}
+
+std::int64_t recordOffset(const OpenFile& file, long recordNumber) {
+  if (recordNumber < 1 ||
+      static_cast<std::int64_t>(recordNumber - 1) > kMaxRecordOffset / file.recordLength) {
+    raisePlatformError(63);
+  }
+  return static_cast<std::int64_t>(recordNumber - 1) * file.recordLength;
+}
+
+void checkField(const Field& field) {
+  if (!field.buffer || field.offset < 0 || field.width < 0 ||
+      static_cast<std::size_t>(field.offset) + static_cast<std::size_t>(field.width) >
+          field.buffer->size()) {
+    raisePlatformError(5);
+  }
+}
+
+int closeDescriptor(int fd) {
+  // On Linux the descriptor is released even when close is interrupted.
+  if (close(fd) != 0 && errno != EINTR) {
+    return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int errorCodeForErrno(int error) {
+  switch (error) {
+    case EROFS:
+      return 70;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return 75;
+    case ENOENT:
+    case ENOTDIR:
+      return 76;
+    case EMFILE:
+    case ENFILE:
+      return 67;
+    case ENOMEM:
+      return 7;
+    case EIO:
+      return 72;
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return 72;
+#endif
+    case ENXIO:
+    case ENODEV:
+      return 57;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return 71;
+#endif
+    default:
+      return 51;
+  }
+}
+
+void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
+  if (name.empty()) {
+    raisePlatformError(64);
+  }
+  if (recordLength < 1 || recordLength > kMaxRecordLength || fileNumber < 1) {
+    raisePlatformError(5);
+  }
+  if (openFiles().contains(fileNumber)) {
+    raisePlatformError(55);
+  }
+  checkPlainName(name);
+
+  OpenFile file;
+  file.recordLength = recordLength;
+  try {
+    file.buffer = std::make_shared<std::string>(static_cast<std::size_t>(recordLength), '\0');
+  } catch (const std::bad_alloc&) {
+    raisePlatformError(14);
+  }
+
+  std::string spelling(name);
+  if (std::optional<std::string> found = findEntry(spelling)) {
+    spelling = *found;
+  }
+  file.fd = openExisting(spelling, file.writeProtected);
+  if (file.fd < 0) {
+    if (errno != ENOENT) {
+      raiseErrno(errno);
+    }
+    file.fd = createEmpty(lowerCase(name));
+  }
+
+  try {
+    openFiles().emplace(fileNumber, std::move(file));
+  } catch (const std::bad_alloc&) {
+    closeDescriptor(file.fd);
+    raisePlatformError(14);
+  }
+}
+
+std::vector<Field> defineFields(int fileNumber, const std::vector<int>& widths) {
+  const OpenFile& file = openFileOrRaise(fileNumber);
+  std::vector<Field> fields;
+  fields.reserve(widths.size());
+  int offset = 0;
+  for (int width : widths) {
+    if (width < 0) {
+      raisePlatformError(5);
+    }
+    if (width > file.recordLength - offset) {
+      raisePlatformError(50);
+    }
+    fields.push_back(Field{file.buffer, offset, width});
+    offset += width;
+  }
+  return fields;
+}
+
+void readRecord(int fileNumber, long recordNumber) {
+  OpenFile& file = openFileOrRaise(fileNumber);
+  const std::int64_t start = recordOffset(file, recordNumber);
+  std::string& buffer = *file.buffer;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t got = pread(file.fd, buffer.data() + done, buffer.size() - done,
+                        static_cast<off_t>(start + static_cast<std::int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      raiseErrno(errno);
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  // Absent records are recognised by these zero bytes.
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), '\0');
+}
+
+void writeRecord(int fileNumber, long recordNumber) {
+  OpenFile& file = openFileOrRaise(fileNumber);
+  const std::int64_t start = recordOffset(file, recordNumber);
+  if (file.writeProtected) {
+    raisePlatformError(70);
+  }
+  const std::string& buffer = *file.buffer;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t put = pwrite(file.fd, buffer.data() + done, buffer.size() - done,
+                         static_cast<off_t>(start + static_cast<std::int64_t>(done)));
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      raiseErrno(errno);
+    }
+    if (put == 0) {
+      // A medium that takes nothing more is full; a record stored in part is still a failure.
+      raiseErrno(ENOSPC);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+std::string fieldText(const Field& field) {
+  checkField(field);
+  return field.buffer->substr(static_cast<std::size_t>(field.offset),
+                              static_cast<std::size_t>(field.width));
+}
+
+void setField(const Field& field, std::string_view text) {
+  checkField(field);
+  const std::size_t width = static_cast<std::size_t>(field.width);
+  const std::size_t kept = std::min(width, text.size());
+  std::string& buffer = *field.buffer;
+  const auto begin = buffer.begin() + field.offset;
+  std::copy_n(text.begin(), kept, begin);
+  std::fill(begin + static_cast<std::ptrdiff_t>(kept), begin + static_cast<std::ptrdiff_t>(width),
+            ' ');
+}
+
+std::int64_t fileLength(int fileNumber) {
+  const OpenFile& file = openFileOrRaise(fileNumber);
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0) {
+    raiseErrno(errno);
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+void closeFile(int fileNumber) {
+  auto found = openFiles().find(fileNumber);
+  if (found == openFiles().end()) {
+    return;
+  }
+  // The number is free again whatever close reports; fields keep the buffer alive.
+  const int fd = found->second.fd;
+  openFiles().erase(found);
+  if (int error = closeDescriptor(fd)) {
+    raiseErrno(error);
+  }
+}
+
+void closeAllFiles() {
+  int firstError = 0;
+  for (const auto& [number, file] : openFiles()) {
+    if (int error = closeDescriptor(file.fd); error != 0 && firstError == 0) {
+      firstError = error;
+    }
+  }
+  openFiles().clear();
+  if (firstError != 0) {
+    raiseErrno(firstError);
+  }
+}
+
+void deleteFile(std::string_view name) {
+  if (name.empty()) {
+    raisePlatformError(5);
+  }
+  checkPlainName(name);
+  // Only the file that openRecordFile would open is removed, never several spellings of it.
+  std::optional<std::string> found = findEntry(std::string(name));
+  if (!found) {
+    raisePlatformError(53);
+  }
+  if (unlink(found->c_str()) != 0) {
+    raisePlatformError(errno == ENOENT ? 53 : errorCodeForErrno(errno));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,402 @@
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/platform_error.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `call` and gives the code of the PlatformError it raised, or -1 when it raised none.
+int codeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const PlatformError& error) {
+    return error.code;
+  }
+  return -1;
+}
+
+#define EXPECT_CODE(code, call) EXPECT_EQ(codeOf([&] { call; }), (code)) << #call
+
+void writeBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Exit statuses a child uses for outcomes that are not error codes.
+constexpr int kChildNoError = 0;
+constexpr int kChildCannotSetUp = 254;
+constexpr int kChildUnexpected = 253;
+
+// Runs `body` in a forked child after `setUp` and gives the code the body raised (kChildNoError
+// when none). `setUp` returns false when the child cannot be prepared.
+int runInChild(const std::function<bool()>& setUp, const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int status = kChildUnexpected;
+    if (!setUp()) {
+      status = kChildCannotSetUp;
+    } else {
+      try {
+        body();
+        status = kChildNoError;
+      } catch (const PlatformError& error) {
+        status = error.code;
+      } catch (...) {
+      }
+    }
+    _exit(status);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    return kChildUnexpected;
+  }
+  return WEXITSTATUS(status);
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "record_file_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+
+  void TearDown() override {
+    closeAllFiles();
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Permission checks do not apply to root, so the child gives up its privileges first.
+  int runUnprivileged(const std::function<void()>& body) {
+    return runInChild(
+        [this] {
+          if (geteuid() != 0) {
+            return true;
+          }
+          constexpr uid_t kNobody = 65534;
+          return chown(dir_.c_str(), kNobody, kNobody) == 0 && setgroups(0, nullptr) == 0 &&
+                 setgid(kNobody) == 0 && setuid(kNobody) == 0 && geteuid() == kNobody;
+        },
+        body);
+  }
+
+  // The child sees the test directory through a read-only bind mount in a mount namespace of its
+  // own, so nothing outside the child is affected.
+  int runOnReadOnlyMedium(const std::function<void()>& body) {
+    return runInChild(
+        [this] {
+          if (unshare(CLONE_NEWNS) != 0) {
+            const uid_t uid = geteuid();
+            const gid_t gid = getegid();
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+              return false;
+            }
+            writeBytes("/proc/self/setgroups", "deny");
+            writeBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+            writeBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+          }
+          return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                 mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                 mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+                     0 &&
+                 chdir(dir_.c_str()) == 0 && access(".", W_OK) != 0 && errno == EROFS;
+        },
+        body);
+  }
+
+  fs::path previous_;
+  std::string dir_;
+};
+
+TEST_F(RecordFileTest, AbsentFileIsCreatedEmptyInLowerCaseAndReadsAsZeros) {
+  openRecordFile(1, "SPLIFT.PAS", 200);
+  std::vector<Field> fields = defineFields(1, {160, 40});
+  EXPECT_EQ(entries(), std::vector<std::string>{"splift.pas"});
+  EXPECT_EQ(fileLength(1), 0);
+  setField(fields[0], "stale");
+  readRecord(1, 1);
+  EXPECT_EQ(fieldText(fields[0]), std::string(160, '\0'));
+  EXPECT_EQ(fieldText(fields[1]), std::string(40, '\0'));
+}
+
+TEST_F(RecordFileTest, ShortFileReadsItsBytesThenZeros) {
+  writeBytes("marker", "abcd");
+  openRecordFile(1, "marker", 200);
+  std::vector<Field> fields = defineFields(1, {200});
+  readRecord(1, 1);
+  EXPECT_EQ(fieldText(fields[0]), "abcd" + std::string(196, '\0'));
+}
+
+TEST_F(RecordFileTest, RecordBeyondTheEndReadsAsZerosAfterAFullRecord) {
+  std::string content;
+  for (int day = 1; day <= 365; ++day) {
+    std::string record = "day " + std::to_string(day);
+    record.resize(200, ' ');
+    content += record;
+  }
+  writeBytes("splift.pas", content);
+  openRecordFile(1, "splift.pas", 200);
+  std::vector<Field> fields = defineFields(1, {160, 40});
+  EXPECT_EQ(fileLength(1), 365 * 200);
+
+  readRecord(1, 365);
+  EXPECT_EQ(fieldText(fields[0]).substr(0, 8), "day 365 ");
+  EXPECT_EQ(fieldText(fields[1]), std::string(40, ' '));
+  readRecord(1, 2);
+  EXPECT_EQ(fieldText(fields[0]).substr(0, 6), "day 2 ");
+  readRecord(1, 366);
+  EXPECT_EQ(fieldText(fields[0]), std::string(160, '\0'));
+  EXPECT_EQ(fieldText(fields[1]), std::string(40, '\0'));
+}
+
+TEST_F(RecordFileTest, WriteRecordStoresTheBufferAndGrowsTheFile) {
+  openRecordFile(3, "marker", 4);
+  std::vector<Field> fields = defineFields(3, {4});
+  setField(fields[0], " 5");
+  writeRecord(3, 1);
+  EXPECT_EQ(fileLength(3), 4);
+  EXPECT_EQ(readBytes("marker"), " 5  ");
+
+  setField(fields[0], "abcd");
+  writeRecord(3, 3);
+  EXPECT_EQ(fileLength(3), 12);
+  EXPECT_EQ(readBytes("marker"), " 5  " + std::string(4, '\0') + "abcd");
+
+  // Reading record 1 again shows what was written, through the same field.
+  readRecord(3, 1);
+  EXPECT_EQ(fieldText(fields[0]), " 5  ");
+}
+
+TEST_F(RecordFileTest, SetFieldCutsAndPadsWithoutTouchingNeighbours) {
+  openRecordFile(1, "readings", 12);
+  std::vector<Field> fields = defineFields(1, {4, 4, 4});
+  setField(fields[0], "xxxx");
+  setField(fields[2], "zzzz");
+  setField(fields[1], " 5");
+  EXPECT_EQ(fieldText(fields[1]), std::string({32, 53, 32, 32}));
+  setField(fields[1], "abcdef");
+  EXPECT_EQ(fieldText(fields[1]), "abcd");
+  setField(fields[1], "");
+  EXPECT_EQ(fieldText(fields[1]), "    ");
+  EXPECT_EQ(fieldText(fields[0]), "xxxx");
+  EXPECT_EQ(fieldText(fields[2]), "zzzz");
+}
+
+TEST_F(RecordFileTest, FieldsMustFitTheRecord) {
+  openRecordFile(1, "splift.pas", 200);
+  std::vector<Field> fields = defineFields(1, {160, 40});
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[1].offset, 160);
+  EXPECT_EQ(fields[1].width, 40);
+  EXPECT_CODE(50, defineFields(1, {160, 41}));
+  EXPECT_CODE(50, defineFields(1, {201}));
+  EXPECT_CODE(50, defineFields(1, {100, INT_MAX}));
+  EXPECT_EQ(defineFields(1, {200, 0}).size(), 2u);
+}
+
+TEST_F(RecordFileTest, FieldsKeepTheirTextAfterClose) {
+  writeBytes("readings", "Gen 1");
+  openRecordFile(2, "readings", 20);
+  std::vector<Field> fields = defineFields(2, {20});
+  readRecord(2, 1);
+  closeFile(2);
+  EXPECT_EQ(fieldText(fields[0]), "Gen 1" + std::string(15, '\0'));
+
+  // A new opening under the same number has a buffer of its own.
+  openRecordFile(2, "readings", 20);
+  std::vector<Field> fresh = defineFields(2, {20});
+  setField(fresh[0], "Exo 1");
+  EXPECT_EQ(fieldText(fields[0]), "Gen 1" + std::string(15, '\0'));
+}
+
+TEST_F(RecordFileTest, ClosingIsHarmlessWhenNothingIsOpen) {
+  closeFile(7);
+  openRecordFile(1, "splift.pas", 200);
+  openRecordFile(2, "readings", 20);
+  closeFile(1);
+  closeFile(1);
+  EXPECT_CODE(54, fileLength(1));
+  EXPECT_EQ(fileLength(2), 0);
+  closeAllFiles();
+  closeAllFiles();
+  EXPECT_CODE(54, fileLength(2));
+  // Closing frees the numbers for another opening.
+  openRecordFile(1, "splift.pas", 200);
+  openRecordFile(2, "readings", 20);
+}
+
+TEST_F(RecordFileTest, ArgumentsAreChecked) {
+  EXPECT_CODE(64, openRecordFile(1, "", 200));
+  EXPECT_CODE(5, openRecordFile(1, "splift.pas", 0));
+  EXPECT_CODE(5, openRecordFile(1, "splift.pas", -1));
+  EXPECT_CODE(5, openRecordFile(1, "splift.pas", 32768));
+  EXPECT_CODE(5, openRecordFile(0, "splift.pas", 200));
+  EXPECT_TRUE(entries().empty());
+
+  openRecordFile(1, "splift.pas", 200);
+  EXPECT_CODE(55, openRecordFile(1, "readings", 20));
+  EXPECT_EQ(entries(), std::vector<std::string>{"splift.pas"});
+
+  EXPECT_CODE(54, defineFields(2, {20}));
+  EXPECT_CODE(54, readRecord(2, 1));
+  EXPECT_CODE(54, writeRecord(2, 1));
+  EXPECT_CODE(54, fileLength(2));
+
+  EXPECT_CODE(63, readRecord(1, 0));
+  EXPECT_CODE(63, writeRecord(1, -1));
+  EXPECT_CODE(63, readRecord(1, LONG_MAX));
+  EXPECT_CODE(63, readRecord(1, LONG_MIN));
+  EXPECT_EQ(fileLength(1), 0);
+
+  // The largest record that starts below 2^31 is still readable.
+  openRecordFile(2, "readings", 1);
+  readRecord(2, 0x80000000L);
+  EXPECT_CODE(63, readRecord(2, 0x80000001L));
+  openRecordFile(3, "marker", 32767);
+  readRecord(3, 65539);
+  EXPECT_CODE(63, readRecord(3, 65540));
+
+  EXPECT_CODE(76, openRecordFile(4, "sub/marker", 4));
+  EXPECT_CODE(76, openRecordFile(4, std::string_view("marker\0x", 8), 4));
+}
+
+TEST_F(RecordFileTest, NamesAreFoundRegardlessOfCaseButExactSpellingWins) {
+  writeBytes("SPLIFT.PAS", "upper");
+  openRecordFile(1, "splift.pas", 200);
+  std::vector<Field> fields = defineFields(1, {5});
+  readRecord(1, 1);
+  EXPECT_EQ(fieldText(fields[0]), "upper");
+  EXPECT_EQ(entries(), std::vector<std::string>{"SPLIFT.PAS"});
+
+  writeBytes("Readings", "mixed");
+  writeBytes("readings", "exact");
+  openRecordFile(2, "readings", 5);
+  fields = defineFields(2, {5});
+  readRecord(2, 1);
+  EXPECT_EQ(fieldText(fields[0]), "exact");
+}
+
+TEST_F(RecordFileTest, DeleteRemovesOnlyTheFileThatWouldBeOpened) {
+  EXPECT_CODE(5, deleteFile(""));
+  EXPECT_CODE(53, deleteFile("marker"));
+
+  writeBytes("MARKER", "1234");
+  deleteFile("marker");
+  EXPECT_TRUE(entries().empty());
+
+  writeBytes("marker", "1");
+  writeBytes("Marker", "2");
+  deleteFile("marker");
+  EXPECT_EQ(entries(), std::vector<std::string>{"Marker"});
+  EXPECT_CODE(76, deleteFile("sub/marker"));
+}
+
+TEST_F(RecordFileTest, ErrnoValuesMapOntoTheErrorCodes) {
+  struct Case {
+    int error;
+    int code;
+  };
+  const Case cases[] = {
+      {EROFS, 70},     {EACCES, 75},  {EPERM, 75},  {EISDIR, 75}, {ETXTBSY, 75},
+      {ENOENT, 76},    {ENOTDIR, 76}, {EMFILE, 67}, {ENFILE, 67}, {ENOMEM, 7},
+      {EIO, 72},       {ENXIO, 57},   {ENODEV, 57}, {ENOSPC, 51}, {EDQUOT, 51},
+      {EFBIG, 51},     {EINVAL, 51},  {EBADF, 51},  {0, 51},      {-1, 51},
+#ifdef ENOMEDIUM
+      {ENOMEDIUM, 71},
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorCodeForErrno(c.error), c.code) << "errno " << c.error;
+  }
+}
+
+TEST_F(RecordFileTest, DirectoryNamedLikeTheFileIsRefused) {
+  fs::create_directory("marker");
+  EXPECT_CODE(75, openRecordFile(3, "marker", 4));
+  EXPECT_CODE(75, deleteFile("marker"));
+}
+
+TEST_F(RecordFileTest, ReadOnlyFileOrDirectoryRefusesAccess) {
+  writeBytes("splift.pas", std::string(200, 'x'));
+  ASSERT_EQ(chmod("splift.pas", 0444), 0);
+  const int openReadOnlyFile = runUnprivileged([] { openRecordFile(1, "splift.pas", 200); });
+  if (openReadOnlyFile == kChildCannotSetUp) {
+    GTEST_SKIP() << "cannot run a child process without root privileges";
+  }
+  EXPECT_EQ(openReadOnlyFile, 75);
+
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(runUnprivileged([] { openRecordFile(3, "marker", 4); }), 75);
+  EXPECT_EQ(runUnprivileged([] { deleteFile("splift.pas"); }), 75);
+  EXPECT_EQ(runUnprivileged([] { openRecordFile(1, "splift.pas", 200); }), 75);
+  EXPECT_EQ(entries(), std::vector<std::string>{"splift.pas"});
+}
+
+TEST_F(RecordFileTest, WriteProtectedMediumGivesCode70OnlyWhenWriting) {
+  writeBytes("splift.pas", "text");
+  writeBytes("marker", " 12 ");
+  // Reading a file on the medium works; the refusal comes with the first write.
+  const int reading = runOnReadOnlyMedium([] {
+    openRecordFile(1, "splift.pas", 200);
+    std::vector<Field> fields = defineFields(1, {200});
+    readRecord(1, 1);
+    if (fieldText(fields[0]) != "text" + std::string(196, '\0') || fileLength(1) != 4) {
+      raisePlatformError(99);
+    }
+  });
+  if (reading == kChildCannotSetUp) {
+    GTEST_SKIP() << "cannot mount a read-only file system in a private mount namespace here";
+  }
+  EXPECT_EQ(reading, kChildNoError);
+  EXPECT_EQ(runOnReadOnlyMedium([] {
+              openRecordFile(3, "marker", 4);
+              writeRecord(3, 1);
+            }),
+            70);
+  EXPECT_EQ(runOnReadOnlyMedium([] { openRecordFile(2, "readings", 20); }), 70);
+  EXPECT_EQ(runOnReadOnlyMedium([] { deleteFile("marker"); }), 70);
+  EXPECT_EQ(readBytes("marker"), " 12 ");
+}
+
+}  // namespace
+}  // namespace platform
