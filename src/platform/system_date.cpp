@@ -1,0 +1,126 @@
+#include "platform/system_date.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+#include "platform/platform_error.h"
+
+namespace platform {
+
+namespace {
+
+struct Date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+std::optional<Date>& dateSetThisRun() {
+  static std::optional<Date> date;
+  return date;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads a run of at least one digit at `pos` and gives its value, or nothing when there is no digit
+// or the value reaches `limit`. The value is capped while reading so a long run cannot overflow.
+std::optional<long> readNumber(std::string_view text, std::size_t& pos, long limit) {
+  const std::size_t start = pos;
+  long value = 0;
+  while (pos < text.size() && isDigit(text[pos])) {
+    value = value * 10 + (text[pos] - '0');
+    if (value >= limit) {
+      value = limit;
+    }
+    ++pos;
+  }
+  if (pos == start || value >= limit) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool skipSeparator(std::string_view text, std::size_t& pos) {
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '/')) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+// The dates the system keeps: 1980..2099, where every year divisible by 4 is a leap year.
+bool isKeptDate(const Date& date) {
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (date.year < 1980 || date.year > 2099 || date.month < 1 || date.month > 12 || date.day < 1) {
+    return false;
+  }
+  int days = kDaysInMonth[date.month - 1];
+  if (date.month == 2 && date.year % 4 == 0) {
+    days = 29;
+  }
+  return date.day <= days;
+}
+
+std::optional<Date> parseDate(std::string_view text) {
+  std::size_t pos = 0;
+  std::optional<long> month = readNumber(text, pos, 256);
+  if (!month || !skipSeparator(text, pos)) {
+    return std::nullopt;
+  }
+  std::optional<long> day = readNumber(text, pos, 256);
+  if (!day || !skipSeparator(text, pos)) {
+    return std::nullopt;
+  }
+  std::optional<long> year = readNumber(text, pos, 65536);
+  if (!year) {
+    return std::nullopt;
+  }
+  // Whatever follows the year is ignored.
+  Date date{static_cast<int>(*year < 256 ? *year + 1900 : *year), static_cast<int>(*month),
+            static_cast<int>(*day)};
+  if (!isKeptDate(date)) {
+    return std::nullopt;
+  }
+  return date;
+}
+
+}  // namespace
+
+std::string getSystemDate() {
+  Date date;
+  if (dateSetThisRun()) {
+    date = *dateSetThisRun();
+  } else {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+      raisePlatformError(51);
+    }
+    date = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    if (date.year < 0 || date.year > 9999) {
+      // The text has room for four year digits only.
+      raisePlatformError(51);
+    }
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return text;
+}
+
+void setSystemDate(std::string_view text) {
+  std::optional<Date> date = parseDate(text);
+  if (!date) {
+    raisePlatformError(5);
+  }
+  // The machine's clock is never changed: that needs privileges and would affect every other user.
+  dateSetThisRun() = date;
+}
+
+void resetSystemDate() {
+  dateSetThisRun().reset();
+}
+
+}  // namespace platform
