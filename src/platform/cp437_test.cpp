@@ -1,0 +1,87 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cwchar>
+#include <set>
+
+namespace platform {
+namespace {
+
+// Switches this thread to a UTF-8 character type for the duration of a test.
+class Utf8Locale {
+ public:
+  Utf8Locale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
+    if (locale_ != nullptr) {
+      previous_ = uselocale(locale_);
+    }
+  }
+  ~Utf8Locale() {
+    if (locale_ != nullptr) {
+      uselocale(previous_);
+      freelocale(locale_);
+    }
+  }
+  bool ok() const { return locale_ != nullptr; }
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = nullptr;
+};
+
+// The codes the day screen draws, and a few from each block of the table.
+TEST(Cp437, AnchorCodes) {
+  const struct {
+    int code;
+    char32_t glyph;
+  } cases[] = {
+      {0, U' '},        {1, U'\u263A'},   {7, U'\u2022'},   {13, U'\u266A'},  {26, U'\u2192'},
+      {27, U'\u2190'},  {31, U'\u25BC'},  {32, U' '},       {65, U'A'},       {126, U'~'},
+      {127, U'\u2302'}, {128, U'\u00C7'}, {155, U'\u00A2'}, {179, U'\u2502'}, {180, U'\u2524'},
+      {191, U'\u2510'}, {192, U'\u2514'}, {195, U'\u251C'}, {196, U'\u2500'}, {215, U'\u256B'},
+      {217, U'\u2518'}, {218, U'\u250C'}, {219, U'\u2588'}, {224, U'\u03B1'}, {255, U'\u00A0'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cp437Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
+  }
+}
+
+// No code may reach the terminal as a control code, and each shows as one distinct cell.
+TEST(Cp437, EveryCodeIsOnePrintableCellOfItsOwn) {
+  Utf8Locale utf8;
+  ASSERT_TRUE(utf8.ok());
+  std::set<char32_t> seen;
+  for (int code = 0; code < 256; ++code) {
+    const char32_t g = cp437Glyph(static_cast<std::uint8_t>(code));
+    EXPECT_GE(g, 0x20u) << "C0 for code " << code;
+    EXPECT_NE(g, 0x7Fu) << "DEL for code " << code;
+    EXPECT_FALSE(g >= 0x80 && g <= 0x9F) << "C1 for code " << code;
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(g)), 1) << "code " << code;
+    seen.insert(g);
+  }
+  // Codes 0 and 32 both show a blank; all others differ.
+  EXPECT_EQ(seen.size(), 255u);
+}
+
+// The UTF-8 form decodes back to the glyph, and ASCII stays one byte.
+TEST(Cp437, Utf8MatchesGlyph) {
+  Utf8Locale utf8;
+  ASSERT_TRUE(utf8.ok());
+  for (int code = 0; code < 256; ++code) {
+    const std::string text = cp437Utf8(static_cast<std::uint8_t>(code));
+    std::mbstate_t state{};
+    wchar_t decoded = 0;
+    const std::size_t used = std::mbrtowc(&decoded, text.data(), text.size(), &state);
+    EXPECT_EQ(used, text.size()) << "code " << code;
+    EXPECT_EQ(static_cast<char32_t>(decoded), cp437Glyph(static_cast<std::uint8_t>(code)))
+        << "code " << code;
+  }
+  EXPECT_EQ(cp437Utf8('A'), "A");
+  EXPECT_EQ(cp437Utf8(0), " ");
+  EXPECT_EQ(cp437Utf8(196), "\xE2\x94\x80");
+  EXPECT_EQ(cp437Utf8(130), "\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace platform
