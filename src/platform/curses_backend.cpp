@@ -1,0 +1,820 @@
+// The console on a real terminal. This is the program's only use of curses: the grid, the
+// cursor and the keys of the Console model are mapped onto ncursesw here and nowhere else.
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/terminal_backend.h"
+
+namespace platform {
+
+// ---- Key numbers: our copies must match the curses header -------------------------------
+
+static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
+static_assert(curses_key::kLeft == KEY_LEFT && curses_key::kRight == KEY_RIGHT);
+static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
+static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kF0 == KEY_F0);
+static_assert(curses_key::kDelete == KEY_DC && curses_key::kInsert == KEY_IC);
+static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
+static_assert(curses_key::kEnter == KEY_ENTER && curses_key::kBackTab == KEY_BTAB);
+static_assert(curses_key::kUpperLeft == KEY_A1 && curses_key::kUpperRight == KEY_A3);
+static_assert(curses_key::kCentre == KEY_B2 && curses_key::kLowerLeft == KEY_C1);
+static_assert(curses_key::kLowerRight == KEY_C3 && curses_key::kResize == KEY_RESIZE);
+
+// ---- Pure mappings ------------------------------------------------------------------------
+
+KeyCode decodeCursesKey(int cursesKey) {
+  const auto extended = [](int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; };
+  using namespace curses_key;
+  switch (cursesKey) {
+    case kLeft:
+      return extended(75);
+    case kRight:
+      return extended(77);
+    case kUp:
+      return extended(72);
+    case kDown:
+      return extended(80);
+    case kPageUp:
+    case kUpperRight:
+      return extended(73);
+    case kPageDown:
+    case kLowerRight:
+      return extended(81);
+    case kHome:
+    case kUpperLeft:
+      return extended(71);
+    case kEnd:
+    case kLowerLeft:
+      return extended(79);
+    case kInsert:
+      return extended(82);
+    case kDelete:
+      return extended(83);
+    case kBackTab:
+      return extended(15);
+    case kF0 + 11:
+      return extended(133);
+    case kF0 + 12:
+      return extended(134);
+    case '\n':
+    case '\r':
+    case kEnter:
+      return "\r";
+    case 8:
+    case 127:
+    case kBackspace:
+      return "\b";
+    default:
+      break;
+  }
+  if (cursesKey >= kF0 + 1 && cursesKey <= kF0 + 10) {
+    return extended(59 + cursesKey - (kF0 + 1));
+  }
+  // Code 0 would read as the start of an extended key; 128..255 are pieces of a multibyte
+  // character, not a key of their own.
+  if (cursesKey >= 1 && cursesKey <= 126) {
+    return KeyCode(1, static_cast<char>(cursesKey));
+  }
+  return {};
+}
+
+int cursesColor(int pcColor) {
+  const int c = pcColor & 7;
+  return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2);
+}
+
+CellStyle cellStyle(int foreground, int background, int terminalColors) {
+  CellStyle style;
+  if (terminalColors < 8) {
+    style.foreground = -1;
+    style.background = -1;
+    style.bold = foreground >= 8;
+    style.reverse = (background & 7) != 0 && (foreground & 7) == 0;
+    return style;
+  }
+  style.foreground = static_cast<short>(cursesColor(foreground));
+  style.background = static_cast<short>(cursesColor(background));
+  if (foreground >= 8) {
+    if (terminalColors >= 16) {
+      style.foreground = static_cast<short>(style.foreground + 8);
+    } else {
+      style.bold = true;
+    }
+  }
+  return style;
+}
+
+StandIn standIn(std::uint8_t code) {
+  switch (code) {
+    case 0:
+    case 255:
+      return {' ', 0, false};
+    case 26:
+      return {'>', '+', false};
+    case 27:
+      return {'<', ',', false};
+    case 179:
+      return {'|', 'x', false};
+    case 180:
+      return {'+', 'u', false};
+    case 191:
+      return {'+', 'k', false};
+    case 192:
+      return {'+', 'm', false};
+    case 195:
+      return {'+', 't', false};
+    case 196:
+      return {'-', 'q', false};
+    case 215:
+      return {'+', 'n', false};  // VT100 has no double lines
+    case 217:
+      return {'+', 'j', false};
+    case 218:
+      return {'+', 'l', false};
+    case 219:
+      return {'#', 0, true};  // ACS_BLOCK is '#' on xterm; a reversed blank is solid
+    default:
+      break;
+  }
+  if (code >= 32 && code <= 126) {
+    return {static_cast<char>(code), 0, false};
+  }
+  return {};
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- Signals: handlers only raise flags; the wait loop acts on them -----------------------
+
+volatile std::sig_atomic_t gEndSignal = 0;
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gContinued = 0;
+
+extern "C" void onEndSignal(int signal) {
+  if (gEndSignal == 0) {
+    gEndSignal = signal;
+  }
+}
+extern "C" void onResize(int) {
+  gResized = 1;
+}
+extern "C" void onContinue(int) {
+  gContinued = 1;
+}
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals held back outside the waits, so none slips in between a check and a sleep.
+constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
+
+constexpr auto kBeepSpacing = std::chrono::milliseconds(300);
+constexpr auto kToneLength = std::chrono::milliseconds(250);
+constexpr int kEscapeDelayMs = 25;
+// Consecutive reads that fail although input was reported: the terminal is gone.
+constexpr int kHangUpReads = 3;
+
+bool noColorRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+// TERM as it may appear in a message: printable ASCII only.
+std::string printableTerm() {
+  const char* term = std::getenv("TERM");
+  std::string out = term == nullptr ? "" : term;
+  for (char& c : out) {
+    if (c < 32 || c > 126) {
+      c = '?';
+    }
+  }
+  return out.substr(0, 40);
+}
+
+void sleepFor(Clock::duration length) {
+  if (length <= Clock::duration::zero()) {
+    return;
+  }
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(length).count();
+  timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+class TerminalBackend final : public ConsoleBackend {
+ public:
+  TerminalBackend(FILE* in, FILE* out, bool ownFiles)
+      : in_(in), out_(out), ownFiles_(ownFiles), inFd_(fileno(in)), outFd_(fileno(out)) {
+    // Wide characters need the user's character type; numbers keep the C format.
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    gEndSignal = 0;
+    gResized = 0;
+    gContinued = 0;
+    // Keys typed during the title stay queued, unshown; TCSANOW keeps what is already typed.
+    if (tcgetattr(inFd_, &savedTermios_) == 0) {
+      haveTermios_ = true;
+      termios quiet = savedTermios_;
+      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+      quiet.c_cc[VMIN] = 1;
+      quiet.c_cc[VTIME] = 0;
+      tcsetattr(inFd_, TCSANOW, &quiet);
+    }
+    // From now on the tty is changed, so an interrupt must take the normal way out.
+    installSignals();
+  }
+
+  ~TerminalBackend() override {
+    restore();
+    if (ownFiles_) {
+      std::fclose(in_);
+      std::fclose(out_);
+    }
+  }
+
+  void printLaunchText(std::string_view cp437Text, bool lineEnd) override {
+    if (screenOn_) {
+      return;  // stdio and curses must not share the terminal
+    }
+    printMapped(cp437Text, lineEnd);
+  }
+
+  void takeScreen() override;
+  void present(const Grid& grid, Position cursor) override;
+  KeyCode pollKey() override;
+  KeyCode waitKey() override;
+  void beep() override;
+  void pause(std::chrono::microseconds length) override;
+  bool colorCapable() override;
+  int endSignal() override { return gEndSignal; }
+  void restore() override;
+
+  void printAfterEnd(std::string_view cp437Text) override {
+    restore();
+    printMapped(cp437Text, true);
+  }
+
+ private:
+  void installSignals();
+  void installScreenSignals();
+  void restoreSignals();
+  void printMapped(std::string_view cp437Text, bool lineEnd);
+
+  bool waitFor(bool wantInput, Clock::time_point deadline);
+  void handleFlags();
+  KeyCode takeKey();
+  KeyCode afterEscape();
+  void hangUp() {
+    if (gEndSignal == 0) {
+      gEndSignal = SIGHUP;
+    }
+  }
+
+  void soundBell();
+  void serviceBeeps();
+
+  void layout();
+  void redrawAll();
+  void drawCell(int row, int column, const Cell& cell);
+  short pairFor(const CellStyle& style);
+  void placeCursor();
+
+  FILE* in_;
+  FILE* out_;
+  bool ownFiles_;
+  int inFd_;
+  int outFd_;
+  bool utf8_ = false;
+
+  termios savedTermios_{};
+  bool haveTermios_ = false;
+
+  struct sigaction savedActions_[std::size(kHeldSignals)]{};
+  bool savedAction_[std::size(kHeldSignals)]{};
+  sigset_t savedMask_{};
+  sigset_t waitMask_{};
+  bool signalsInstalled_ = false;
+
+  SCREEN* screen_ = nullptr;
+  bool screenOn_ = false;
+  bool restored_ = false;
+  bool linuxConsole_ = false;
+  int colors_ = 0;  // 0: drawn without colour
+  short pairs_[16 * 8]{};
+  short nextPair_ = 1;
+
+  Grid last_{};  // the model's grid as last presented
+  Position lastCursor_{};
+  Grid shown_{};  // what stdscr holds
+  bool shownValid_ = false;
+  bool fits_ = true;
+  int originRow_ = 0;
+  int originColumn_ = 0;
+
+  int pendingBeeps_ = 0;
+  Clock::time_point nextBeep_{};
+  Clock::time_point toneEnd_{};
+
+  bool inputReported_ = false;
+  int failedReads_ = 0;
+};
+
+// ---- Launch phase and end -----------------------------------------------------------------
+
+void TerminalBackend::printMapped(std::string_view cp437Text, bool lineEnd) {
+  std::string text;
+  for (const char c : cp437Text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (utf8_) {
+      text += cp437Utf8(code);
+    } else {
+      text += standIn(code).ascii;
+    }
+  }
+  if (lineEnd) {
+    text += '\n';
+  }
+  std::fwrite(text.data(), 1, text.size(), out_);
+  std::fflush(out_);
+}
+
+void TerminalBackend::installSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int s : kHeldSignals) {
+    sigaddset(&held, s);
+  }
+  sigprocmask(SIG_BLOCK, &held, &savedMask_);
+  // The waits let every signal in; ppoll swaps the mask atomically.
+  waitMask_ = savedMask_;
+  for (const int s : kHeldSignals) {
+    sigdelset(&waitMask_, s);
+  }
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a wait must end at once
+    savedAction_[i] = sigaction(kEndSignals[i], &action, &savedActions_[i]) == 0;
+  }
+  signalsInstalled_ = true;
+}
+
+// After newterm: resize and resume are ours, so both redraw from the grid without reading keys.
+// Ctrl-Z stays with ncurses, which suspends and repaints; our resume flag repaints once more.
+void TerminalBackend::installScreenSignals() {
+  const std::pair<int, void (*)(int)> handlers[] = {{SIGWINCH, onResize}, {SIGCONT, onContinue}};
+  for (const auto& [signal, handler] : handlers) {
+    const auto at = std::find(std::begin(kHeldSignals), std::end(kHeldSignals), signal);
+    const auto i = static_cast<std::size_t>(at - std::begin(kHeldSignals));
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    savedAction_[i] = sigaction(signal, &action, &savedActions_[i]) == 0;
+  }
+}
+
+void TerminalBackend::restoreSignals() {
+  if (!signalsInstalled_) {
+    return;
+  }
+  // Let a signal still held back reach our handler rather than the restored default.
+  const timespec zero{0, 0};
+  ppoll(nullptr, 0, &zero, &waitMask_);
+  for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
+    if (savedAction_[i]) {
+      sigaction(kHeldSignals[i], &savedActions_[i], nullptr);
+      savedAction_[i] = false;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+  signalsInstalled_ = false;
+}
+
+void TerminalBackend::restore() {
+  if (restored_) {
+    return;
+  }
+  // Queued tones still play, spaced as usual, and the last is not cut short.
+  while (pendingBeeps_ > 0) {
+    sleepFor(nextBeep_ - Clock::now());
+    soundBell();
+    --pendingBeeps_;
+  }
+  sleepFor(toneEnd_ - Clock::now());
+  restored_ = true;
+  if (screenOn_) {
+    if (linuxConsole_) {
+      putp("\033[10]\033[11]");  // the console's own bell pitch and length
+    }
+    endwin();  // also gives back the cursor shape and the normal screen
+    delscreen(screen_);
+    screen_ = nullptr;
+    screenOn_ = false;
+  }
+  if (haveTermios_) {
+    tcsetattr(inFd_, TCSADRAIN, &savedTermios_);
+  }
+  restoreSignals();
+}
+
+// ---- Taking the screen --------------------------------------------------------------------
+
+void TerminalBackend::takeScreen() {
+  if (screenOn_ || restored_) {
+    return;
+  }
+  // ncurses takes its shell mode from the tty as it finds it, so hand back the launch state.
+  if (haveTermios_) {
+    tcsetattr(inFd_, TCSANOW, &savedTermios_);
+  }
+  screen_ = newterm(nullptr, out_, in_);
+  if (screen_ == nullptr) {
+    restore();
+    throw TerminalUnusable("cannot use the terminal: unknown terminal type \"" + printableTerm() +
+                           "\"");
+  }
+  set_term(screen_);
+  screenOn_ = true;
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    restore();
+    throw TerminalUnusable("cannot use the terminal: \"" + printableTerm() +
+                           "\" cannot move the cursor");
+  }
+
+  cbreak();
+  noecho();
+  keypad(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  timeout(0);  // getch never blocks: the waits sleep in ppoll
+  // Sequences that terminfo may not name, or that arrive before keypad mode (typed early).
+  define_key("\033[5~", KEY_PPAGE);
+  define_key("\033[2~", KEY_IC);
+  define_key("\033[D", KEY_LEFT);
+  define_key("\033OD", KEY_LEFT);
+  define_key("\033[C", KEY_RIGHT);
+  define_key("\033OC", KEY_RIGHT);
+
+  if (has_colors() && !noColorRequested()) {
+    start_color();
+    colors_ = std::max(COLORS, 8);
+  }
+  const char* term = std::getenv("TERM");
+  linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  if (linuxConsole_) {
+    putp("\033[10;800]\033[11;247]");  // pitch and length of our tone
+  }
+  installScreenSignals();
+  gResized = 0;
+  gContinued = 0;
+  layout();
+  shownValid_ = false;
+  if (!fits_) {
+    redrawAll();
+  }
+}
+
+bool TerminalBackend::colorCapable() {
+  if (!screenOn_) {
+    return !noColorRequested();  // the terminal's answer needs the screen
+  }
+  return colors_ > 0;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+void TerminalBackend::layout() {
+  fits_ = LINES >= kRows && COLS >= kColumns;
+  originRow_ = fits_ ? (LINES - kRows) / 2 : 0;
+  originColumn_ = fits_ ? (COLS - kColumns) / 2 : 0;
+}
+
+short TerminalBackend::pairFor(const CellStyle& style) {
+  if (colors_ == 0 || (style.foreground == COLOR_WHITE && style.background == COLOR_BLACK)) {
+    return 0;  // pair 0 is white on black after start_color
+  }
+  short& pair = pairs_[style.foreground * 8 + style.background];
+  if (pair == 0) {
+    if (nextPair_ >= COLOR_PAIRS) {
+      return 0;
+    }
+    init_pair(nextPair_, style.foreground, style.background);
+    pair = nextPair_++;
+  }
+  return pair;
+}
+
+void TerminalBackend::drawCell(int row, int column, const Cell& cell) {
+  const CellStyle style = cellStyle(cell.foreground, cell.background & 7, colors_);
+  const short pair = pairFor(style);
+  attr_t attrs = A_NORMAL;
+  if (style.bold) {
+    attrs |= A_BOLD;
+  }
+  const int y = originRow_ + row;
+  const int x = originColumn_ + column;
+  // The bottom-right cell reports ERR although it is drawn, so results are not checked.
+  if (utf8_) {
+    if (style.reverse) {
+      attrs |= A_REVERSE;
+    }
+    const wchar_t text[2] = {static_cast<wchar_t>(cp437Glyph(cell.code)), 0};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair, nullptr);
+    mvadd_wch(y, x, &cc);
+    return;
+  }
+  const StandIn s = standIn(cell.code);
+  if (style.reverse != s.reverse) {
+    attrs |= A_REVERSE;
+  }
+  chtype ch = static_cast<unsigned char>(s.reverse ? ' ' : s.ascii);
+  if (s.acs != 0 && !s.reverse) {
+    ch = NCURSES_ACS(s.acs);
+  }
+  mvaddch(y, x, ch | attrs | COLOR_PAIR(pair));
+}
+
+void TerminalBackend::placeCursor() {
+  if (!fits_) {
+    return;
+  }
+  const int row = std::clamp(lastCursor_.row, 1, kRows) - 1;
+  const int column = std::clamp(lastCursor_.column, 1, kColumns) - 1;
+  move(originRow_ + row, originColumn_ + column);
+}
+
+// Everything again from the last grid: after a resize, a resume, or when it fits again.
+void TerminalBackend::redrawAll() {
+  layout();
+  erase();
+  clearok(curscr, TRUE);
+  if (fits_) {
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        drawCell(r, c, last_[r][c]);
+      }
+    }
+    shown_ = last_;
+    shownValid_ = true;
+    placeCursor();
+  } else {
+    const std::string notice = "Please enlarge the window to 80x25 (now " + std::to_string(COLS) +
+                               "x" + std::to_string(LINES) + ").";
+    mvaddnstr(0, 0, notice.c_str(), std::max(COLS - 1, 1));
+    shownValid_ = false;
+  }
+  refresh();
+}
+
+void TerminalBackend::present(const Grid& grid, Position cursor) {
+  last_ = grid;
+  lastCursor_ = cursor;
+  if (!screenOn_) {
+    return;
+  }
+  if (gResized != 0 || gContinued != 0) {
+    handleFlags();  // redraws from the grid just stored
+    return;
+  }
+  if (!fits_) {
+    return;  // the notice stays until the window is large enough
+  }
+  // Only changed cells go into stdscr, so one refresh sends one update of just those.
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (!shownValid_ || shown_[r][c] != grid[r][c]) {
+        drawCell(r, c, grid[r][c]);
+      }
+    }
+  }
+  shown_ = grid;
+  shownValid_ = true;
+  placeCursor();
+  refresh();
+}
+
+// ---- Waiting: signals, resizes and beeps --------------------------------------------------
+
+void TerminalBackend::handleFlags() {
+  if (!screenOn_) {
+    gResized = 0;
+    gContinued = 0;
+    return;
+  }
+  if (gResized == 0 && gContinued == 0) {
+    return;
+  }
+  gResized = 0;
+  gContinued = 0;
+  // The size may have changed while we were stopped too, so always ask the tty.
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  redrawAll();
+}
+
+// Sleeps in the kernel until input is readable (when `wantInput`), `deadline` passes or a signal
+// ends the run; sounds due beeps and handles resizes meanwhile. Returns true for input.
+bool TerminalBackend::waitFor(bool wantInput, Clock::time_point deadline) {
+  for (;;) {
+    handleFlags();
+    serviceBeeps();
+    if (gEndSignal != 0) {
+      return false;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      return false;
+    }
+    auto until = deadline;
+    if (pendingBeeps_ > 0) {
+      until = std::min(until, nextBeep_);
+    }
+    timespec ts{};
+    timespec* limit = nullptr;
+    if (until != Clock::time_point::max()) {
+      const auto ns = std::max<long long>(
+          0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count());
+      ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+      ts.tv_nsec = static_cast<long>(ns % 1000000000);
+      limit = &ts;
+    }
+    pollfd input{inFd_, POLLIN, 0};
+    const int n = ppoll(wantInput ? &input : nullptr, wantInput ? 1 : 0, limit, &waitMask_);
+    if (n < 0) {
+      if (errno != EINTR) {
+        hangUp();  // the input cannot be waited on: nothing more will come
+      }
+      continue;
+    }
+    if (n > 0) {
+      if ((input.revents & (POLLERR | POLLNVAL)) != 0 ||
+          (input.revents & (POLLHUP | POLLIN)) == POLLHUP) {
+        hangUp();
+        continue;
+      }
+      return true;
+    }
+  }
+}
+
+void TerminalBackend::soundBell() {
+  if (screenOn_) {
+    ::beep();
+  } else {
+    std::fputc('\a', out_);
+    std::fflush(out_);
+  }
+  const auto now = Clock::now();
+  toneEnd_ = now + kToneLength;
+  nextBeep_ = now + kBeepSpacing;
+}
+
+void TerminalBackend::serviceBeeps() {
+  if (pendingBeeps_ > 0 && Clock::now() >= nextBeep_) {
+    soundBell();
+    --pendingBeeps_;
+  }
+}
+
+void TerminalBackend::beep() {
+  if (restored_) {
+    return;
+  }
+  if (pendingBeeps_ == 0 && Clock::now() >= nextBeep_) {
+    soundBell();
+  } else {
+    ++pendingBeeps_;  // the wait loop sounds it when its turn comes
+  }
+}
+
+void TerminalBackend::pause(std::chrono::microseconds length) {
+  // No input is read here: keys typed meanwhile stay queued for later.
+  waitFor(false, Clock::now() + length);
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+// After an Esc curses did not recognise: a sequence already waiting is swallowed whole, so an
+// unknown key does not read as Esc. Returns Esc only for a lone 27.
+KeyCode TerminalBackend::afterEscape() {
+  const int next = getch();
+  if (next == ERR) {
+    return "\x1b";
+  }
+  if (next == 27 || next > 255) {
+    ungetch(next);  // a second key typed quickly: Esc first, the key next
+    return "\x1b";
+  }
+  if (next == '[') {
+    // Parameters may trail by a moment on a slow link, so allow them the escape delay.
+    timeout(kEscapeDelayMs);
+    for (int i = 0; i < 32; ++i) {
+      const int c = getch();
+      if (c == ERR || (c >= 0x40 && c <= 0x7E)) {
+        break;
+      }
+    }
+    timeout(0);
+  } else if (next == 'O') {
+    timeout(kEscapeDelayMs);
+    getch();
+    timeout(0);
+  }
+  return {};  // Alt with a key, or an unknown sequence: not a key for us
+}
+
+// Takes what curses has until a key that counts. Returns "" when nothing more is waiting.
+KeyCode TerminalBackend::takeKey() {
+  const bool reported = inputReported_;
+  inputReported_ = false;
+  for (bool first = true;; first = false) {
+    errno = 0;
+    const int c = getch();
+    if (c == ERR) {
+      // Input was reported but nothing can be read: end of file or EIO, the terminal is gone.
+      if (first && reported && ++failedReads_ >= kHangUpReads) {
+        hangUp();
+      }
+      return {};
+    }
+    failedReads_ = 0;
+    if (c == KEY_RESIZE) {
+      gResized = 1;
+      handleFlags();
+      continue;
+    }
+    KeyCode key = c == 27 ? afterEscape() : decodeCursesKey(c);
+    if (!key.empty()) {
+      return key;
+    }
+  }
+}
+
+KeyCode TerminalBackend::pollKey() {
+  if (!screenOn_) {
+    return {};
+  }
+  // Let held-back signals in, so an interrupt is seen even by a program that only polls.
+  const timespec zero{0, 0};
+  ppoll(nullptr, 0, &zero, &waitMask_);
+  handleFlags();
+  serviceBeeps();
+  if (gEndSignal != 0) {
+    return {};
+  }
+  return takeKey();
+}
+
+KeyCode TerminalBackend::waitKey() {
+  if (!screenOn_) {
+    return {};
+  }
+  for (;;) {
+    if (gEndSignal != 0) {
+      return {};
+    }
+    KeyCode key = takeKey();
+    if (!key.empty()) {
+      return key;
+    }
+    inputReported_ = waitFor(true, Clock::time_point::max());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> makeTerminalBackend() {
+  return std::make_unique<TerminalBackend>(stdin, stdout, false);
+}
+
+std::unique_ptr<ConsoleBackend> makeTerminalBackend(int inputFd, int outputFd) {
+  FILE* in = fdopen(dup(inputFd), "r");
+  FILE* out = fdopen(dup(outputFd), "w");
+  if (in == nullptr || out == nullptr) {
+    throw TerminalUnusable("cannot use the terminal: its descriptors cannot be opened");
+  }
+  return std::make_unique<TerminalBackend>(in, out, true);
+}
+
+}  // namespace platform
