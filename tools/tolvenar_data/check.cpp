@@ -1,0 +1,201 @@
+#include "tolvenar_data/check.h"
+
+#include "tolvenar_data/cp437.h"
+#include "tolvenar_data/records.h"
+
+namespace datatool {
+namespace {
+
+constexpr const char* kDayName = "splift.pas";
+constexpr const char* kReadingName = "readings";
+constexpr const char* kMarkerName = "marker";
+
+struct Checker {
+  CheckReport report;
+
+  void finding(const char* file, int record, std::string message) {
+    report.findings.push_back({file, 0, 0, record, std::move(message)});
+  }
+  void note(const char* file, const std::string& message) {
+    report.notes.push_back(std::string(file) + ": " + message);
+  }
+
+  // Length, record count and the records missing at the end; gives the records to examine.
+  int examineLength(const char* file, const std::string& bytes, int length) {
+    const std::size_t whole = bytes.size() / length;
+    const bool partial = bytes.size() % length != 0;
+    const int count = static_cast<int>(whole) + (partial ? 1 : 0);
+    note(file, std::to_string(count) + (count == 1 ? " record" : " records") + " of " +
+                   std::to_string(length) + " bytes");
+    if (partial) {
+      finding(file, 0,
+              "the file is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
+                  std::to_string(length) + "-byte records; record " + std::to_string(count) +
+                  " is incomplete and its missing bytes read as code 0");
+    }
+    if (count < kRecordCount) {
+      finding(file, 0,
+              (count + 1 == kRecordCount
+                   ? "record " + std::to_string(kRecordCount) + " is"
+                   : "records " + std::to_string(count + 1) + "-" + std::to_string(kRecordCount) +
+                         " are") +
+                  " missing; the program reports missing data when it reaches them");
+    } else if (count > kRecordCount) {
+      note(file, "records after " + std::to_string(kRecordCount) + " are never read");
+    }
+    return count < kRecordCount ? count : kRecordCount;
+  }
+
+  void examineCodes(const char* file, int record, std::string_view field, const char* what) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      const auto code = static_cast<std::uint8_t>(field[i]);
+      if (actsOnScreen(code)) {
+        finding(file, record,
+                std::string(what) + " position " + std::to_string(i + 1) + " holds code " +
+                    std::to_string(code) + ", which acts on the screen as a control code");
+      }
+    }
+  }
+
+  void examineDays(const std::optional<std::string>& bytes) {
+    if (!bytes) {
+      finding(kDayName, 0, "not found; the program would create it empty and report missing data");
+      return;
+    }
+    const int count = examineLength(kDayName, *bytes, kDayRecordLength);
+    for (int n = 1; n <= count; ++n) {
+      std::string record = bytes->substr((n - 1) * kDayRecordLength, kDayRecordLength);
+      record.resize(kDayRecordLength, '\0');  // bytes past the end read as code 0
+      const std::string_view text = std::string_view(record).substr(0, kTextWidth);
+      std::string_view heading = std::string_view(record).substr(kTextWidth);
+      if (isAbsentField(heading)) {
+        finding(kDayName, n,
+                "absent: code 0 among the first three heading characters; the program reports "
+                "missing data on this day");
+        continue;
+      }
+      if (const std::optional<int> mark = highlightMarkPosition(heading)) {
+        for (char c : heading.substr(*mark)) {
+          if (c != ' ') {
+            finding(kDayName, n,
+                    "the heading goes on after its highlight mark at position " +
+                        std::to_string(*mark) + "; that part is never shown");
+            break;
+          }
+        }
+        heading = heading.substr(0, *mark - 1);
+      }
+      examineCodes(kDayName, n, heading, "heading");
+      examineCodes(kDayName, n, text, "text");
+      const TextSplit split = splitDayText(text);
+      int previous = 0;
+      for (int k = 0; k < 3; ++k) {
+        if (!split.windowHasBlank[k]) {
+          finding(kDayName, n,
+                  "text positions " + std::to_string(previous + 1) + "-" +
+                      std::to_string(previous + kLineWidth) + " hold no blank, so line " +
+                      std::to_string(k + 1) + " has no place to break");
+        }
+        previous = split.breaks[k];
+      }
+      if (split.fourthLineLength > kLineWidth) {
+        finding(kDayName, n,
+                "the fourth text line is " + std::to_string(split.fourthLineLength) +
+                    " characters long and runs past the frame");
+      }
+    }
+  }
+
+  // Gives the number of records the program can read from the file, -1 when it is absent.
+  int examineReadings(const std::optional<std::string>& bytes) {
+    if (!bytes) {
+      finding(kReadingName, 0,
+              "not found; the program would create it empty and report missing data");
+      return -1;
+    }
+    const int count = examineLength(kReadingName, *bytes, kReadingRecordLength);
+    for (int n = 1; n <= count; ++n) {
+      std::string record = bytes->substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
+      record.resize(kReadingRecordLength, '\0');
+      if (isAbsentField(record)) {
+        finding(kReadingName, n,
+                "absent: code 0 among the first three characters; the program reports missing "
+                "data on this plan day");
+        continue;
+      }
+      examineCodes(kReadingName, n, record, "reading");
+    }
+    return count;
+  }
+
+  void examineMarker(const std::optional<std::string>& bytes, int readingCount) {
+    if (!bytes) {
+      note(kMarkerName, "not present; the plan starts at plan day 1");
+      return;
+    }
+    if (bytes->empty()) {
+      note(kMarkerName, "empty; the program deletes it and starts at plan day 1");
+      return;
+    }
+    if (bytes->size() % kMarkerRecordLength != 0) {
+      finding(kMarkerName, 0,
+              "the file is " + std::to_string(bytes->size()) +
+                  " bytes long, not a whole number of 4-byte records");
+    } else if (bytes->size() > static_cast<std::size_t>(kMarkerRecordLength)) {
+      note(kMarkerName, "only the first of its records is read");
+    }
+    std::string field = bytes->substr(0, kMarkerRecordLength);
+    field.resize(kMarkerRecordLength, '\0');
+    if (field[0] == '\0') {
+      note(kMarkerName, "nothing marked yet; the plan starts at plan day 1");
+      return;
+    }
+    // The program reads the number the field begins with, as in its own loading.
+    std::size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\n')) {
+      ++i;
+    }
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+      negative = field[i] == '-';
+      ++i;
+    }
+    int value = 0;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
+      value = value * 10 + (field[i] - '0');
+      ++i;
+    }
+    if (negative) {
+      value = -value;
+    }
+    int next = value + 1;
+    if (next == kRecordCount + 1) {
+      next = 1;
+    }
+    if (next < 1 || next > kRecordCount) {
+      finding(kMarkerName, 1,
+              "holds " + std::to_string(value) + ", so the program would start at plan day " +
+                  std::to_string(next) + ", outside 1-" + std::to_string(kRecordCount) +
+                  ", and report missing data");
+      return;
+    }
+    note(kMarkerName, "last plan day marked read " + std::to_string(value) +
+                          "; the program starts at plan day " + std::to_string(next));
+    if (readingCount >= 0 && next > readingCount) {
+      finding(kMarkerName, 1,
+              "plan day " + std::to_string(next) + " is beyond the readings in \"readings\"");
+    }
+  }
+};
+
+}  // namespace
+
+CheckReport checkDataFiles(const DataFiles& files) {
+  Checker checker;
+  checker.examineDays(files.days);
+  const int readingCount = checker.examineReadings(files.readings);
+  checker.examineMarker(files.marker, readingCount);
+  return std::move(checker.report);
+}
+
+}  // namespace datatool

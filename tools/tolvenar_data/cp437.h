@@ -1,0 +1,36 @@
+// Conversion between UTF-8 source text and code page 437 record bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace datatool {
+
+// The code page 437 byte whose glyph is `ch`, if there is one. Only the printable ASCII
+// characters map to 32..126; the glyphs of codes 1..31 and 127 map to those codes.
+std::optional<std::uint8_t> toCp437(char32_t ch);
+
+// The Unicode character of the glyph of `code`; code 0 gives U+0000.
+char32_t cp437Glyph(std::uint8_t code);
+
+// Codes that the program's console performs as control functions instead of showing them.
+bool actsOnScreen(std::uint8_t code);
+
+// Appends `ch` as UTF-8.
+void appendUtf8(std::string& out, char32_t ch);
+
+// A line decoded from UTF-8. When the bytes are not valid UTF-8, `badColumn` is the
+// 1-based character column of the first invalid sequence and `chars` holds what came before.
+struct DecodedLine {
+  std::vector<char32_t> chars;
+  int badColumn = 0;
+};
+DecodedLine decodeUtf8(std::string_view bytes);
+
+// "U+2019" style name of a character, for messages.
+std::string codePointName(char32_t ch);
+
+}  // namespace datatool

@@ -1,0 +1,36 @@
+// The record layouts of "splift.pas", "readings" and "marker", and the rules by which the
+// program reads them: the highlight mark, the absent-record test and the text split.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace datatool {
+
+inline constexpr int kDayRecordLength = 200;
+inline constexpr int kTextWidth = 160;
+inline constexpr int kHeadingWidth = 40;
+inline constexpr int kMarkLimit = 20;  // the mark counts only in heading positions 1..20
+inline constexpr int kReadingRecordLength = 20;
+inline constexpr int kMarkerRecordLength = 4;
+inline constexpr int kRecordCount = 366;  // days of a leap year, and plan days
+inline constexpr int kLineWidth = 50;     // text columns inside the frame
+
+// True when any of the first three bytes of `field` is code 0 (or the field is shorter).
+bool isAbsentField(std::string_view field);
+
+// The 1-based position of the highlight mark in a 40-character heading: the highest
+// position not beyond 20 that holds "*".
+std::optional<int> highlightMarkPosition(std::string_view heading);
+
+// How the program breaks a 160-character text into four lines. A window without a blank is
+// broken hard at its end so the result still has four lines; `windowHasBlank` tells.
+struct TextSplit {
+  std::array<int, 3> breaks{};  // 1-based positions b1 < b2 < b3
+  std::array<bool, 3> windowHasBlank{};
+  int fourthLineLength = 0;  // as shown, after its one leading blank is dropped
+};
+TextSplit splitDayText(std::string_view text);
+
+}  // namespace datatool

@@ -1,0 +1,512 @@
+#include "tolvenar_data/source.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "tolvenar_data/cp437.h"
+#include "tolvenar_data/records.h"
+
+namespace datatool {
+namespace {
+
+// Beyond this many problems the rest are summed up in one line; a broken file says enough.
+constexpr std::size_t kMaxProblems = 50;
+
+struct Field {
+  std::vector<char32_t> chars;
+  int column = 1;  // column of the field's first character
+};
+
+struct SourceLine {
+  int number = 0;
+  std::vector<Field> fields;
+};
+
+class Reporter {
+ public:
+  Reporter(std::string_view file, Problems& problems) : file_(file), problems_(problems) {}
+
+  void at(int line, int column, std::string message) {
+    if (problems_.size() < kMaxProblems) {
+      problems_.push_back({file_, line, column, 0, std::move(message)});
+    } else if (problems_.size() == kMaxProblems) {
+      problems_.push_back({file_, 0, 0, 0, "more problems follow; fix these first"});
+    }
+  }
+
+  void record(int record, std::string message) {
+    if (problems_.size() < kMaxProblems) {
+      problems_.push_back({file_, 0, 0, record, std::move(message)});
+    } else if (problems_.size() == kMaxProblems) {
+      problems_.push_back({file_, 0, 0, 0, "more problems follow; fix these first"});
+    }
+  }
+
+  bool clean() const { return problems_.empty(); }
+
+ private:
+  std::string file_;
+  Problems& problems_;
+};
+
+std::string quoted(char32_t ch) {
+  std::string text = "'";
+  appendUtf8(text, ch);
+  return text + "' (" + codePointName(ch) + ")";
+}
+
+std::string utf8Of(const std::vector<char32_t>& chars) {
+  std::string text;
+  for (char32_t ch : chars) {
+    appendUtf8(text, ch);
+  }
+  return text;
+}
+
+bool isControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
+
+char32_t lowerAscii(char32_t ch) { return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch; }
+
+bool equalsIgnoringCase(const std::vector<char32_t>& chars, std::string_view text) {
+  if (chars.size() != text.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (lowerAscii(chars[i]) != static_cast<unsigned char>(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string headerForMessage(std::string_view header) {
+  std::string text;
+  for (char c : header) {
+    text += c == '\t' ? std::string("<TAB>") : std::string(1, c);
+  }
+  return text;
+}
+
+// Splits the source into its data lines; a line with a fault is reported and left out.
+std::vector<SourceLine> readLines(std::string_view content, std::string_view header,
+                                  std::size_t fieldCount, Reporter& report) {
+  std::vector<SourceLine> lines;
+  int number = 0;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) {
+      end = content.size();
+    }
+    std::string_view raw = content.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!raw.empty() && raw.back() == '\r') {
+      raw.remove_suffix(1);
+    }
+    if (number == 1 && raw.starts_with("\xEF\xBB\xBF")) {
+      raw.remove_prefix(3);  // spreadsheets like to begin UTF-8 files with a byte order mark
+    }
+    const DecodedLine decoded = decodeUtf8(raw);
+    if (decoded.badColumn != 0) {
+      report.at(number, decoded.badColumn, "not valid UTF-8");
+      continue;
+    }
+    if (number == 1) {
+      if (!equalsIgnoringCase(decoded.chars, header)) {
+        report.at(1, 1, "the first line must be the header \"" + headerForMessage(header) + "\"");
+        return lines;
+      }
+      continue;
+    }
+    if (decoded.chars.empty()) {
+      continue;
+    }
+    SourceLine line{number, {Field{}}};
+    bool good = true;
+    int column = 0;
+    for (char32_t ch : decoded.chars) {
+      ++column;
+      if (ch == '\t') {
+        line.fields.push_back(Field{{}, column + 1});
+      } else if (isControl(ch)) {
+        report.at(number, column, "control character " + codePointName(ch) + " is not allowed");
+        good = false;
+      } else {
+        line.fields.back().chars.push_back(ch);
+      }
+    }
+    if (good && line.fields.size() != fieldCount) {
+      const int where = line.fields.size() > fieldCount
+                            ? line.fields[fieldCount].column - 1
+                            : column + 1;
+      report.at(number, where,
+                "expected " + std::to_string(fieldCount) + " tab-separated fields, found " +
+                    std::to_string(line.fields.size()));
+      good = false;
+    }
+    if (good) {
+      lines.push_back(std::move(line));
+    }
+  }
+  return lines;
+}
+
+// The field's code page 437 bytes; a character without a glyph there, or one that the
+// program would perform as a control code, is reported.
+std::optional<std::string> encode(const Field& field, int line, std::string_view what,
+                                  std::size_t width, Reporter& report) {
+  std::string bytes;
+  bool good = true;
+  for (std::size_t i = 0; i < field.chars.size(); ++i) {
+    const int column = field.column + static_cast<int>(i);
+    const std::optional<std::uint8_t> code = toCp437(field.chars[i]);
+    if (!code) {
+      report.at(line, column, "character " + quoted(field.chars[i]) + " has no code page 437 form");
+      good = false;
+    } else if (actsOnScreen(*code)) {
+      report.at(line, column,
+                "character " + quoted(field.chars[i]) + " is code " + std::to_string(*code) +
+                    ", which the program performs as a control code instead of showing it");
+      good = false;
+    } else {
+      bytes.push_back(static_cast<char>(*code));
+    }
+  }
+  if (field.chars.size() > width) {
+    report.at(line, field.column + static_cast<int>(width),
+              std::string(what) + " is " + std::to_string(field.chars.size()) +
+                  " characters long; at most " + std::to_string(width) + " fit");
+    good = false;
+  }
+  if (!good) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<int> recordNumber(const Field& field, int line, Reporter& report) {
+  int value = 0;
+  bool digits = !field.chars.empty() && field.chars.size() <= 6;
+  for (char32_t ch : field.chars) {
+    if (ch < '0' || ch > '9') {
+      digits = false;
+      break;
+    }
+    value = value * 10 + static_cast<int>(ch - '0');
+  }
+  if (!digits || value < 1 || value > kRecordCount) {
+    report.at(line, field.column,
+              "day must be a number from 1 to " + std::to_string(kRecordCount) + ", not \"" +
+                  utf8Of(field.chars) + "\"");
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Records each line's number; repeated numbers are reported here, missing ones by
+// `reportMissing` once every line has been read.
+class Numbering {
+ public:
+  bool take(int record, int line, int column, Reporter& report) {
+    const auto [it, inserted] = lineOf_.emplace(record, line);
+    if (!inserted) {
+      report.at(line, column,
+                "day " + std::to_string(record) + " is already on line " +
+                    std::to_string(it->second));
+      return false;
+    }
+    return true;
+  }
+
+  void reportMissing(int lastLine, bool anyBadLine, Reporter& report) const {
+    // Lines left out for another fault may hold the missing numbers; say nothing then.
+    if (anyBadLine) {
+      return;
+    }
+    int first = 1;
+    while (first <= kRecordCount) {
+      if (lineOf_.contains(first)) {
+        ++first;
+        continue;
+      }
+      int last = first;
+      while (last < kRecordCount && !lineOf_.contains(last + 1)) {
+        ++last;
+      }
+      const auto next = lineOf_.upper_bound(last);
+      const int where = next != lineOf_.end() ? next->second : lastLine + 1;
+      report.at(where, 1,
+                first == last ? "day " + std::to_string(first) + " is missing"
+                              : "days " + std::to_string(first) + "-" + std::to_string(last) +
+                                    " are missing");
+      first = last + 1;
+    }
+  }
+
+ private:
+  std::map<int, int> lineOf_;
+};
+
+int countLines(std::string_view content) {
+  int lines = static_cast<int>(std::count(content.begin(), content.end(), '\n'));
+  if (!content.empty() && content.back() != '\n') {
+    ++lines;
+  }
+  return lines;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::optional<bool> highlightFlag(const Field& field, int line, Reporter& report) {
+  std::string value;
+  for (char32_t ch : field.chars) {
+    appendUtf8(value, lowerAscii(ch));
+  }
+  if (value == "yes") {
+    return true;
+  }
+  if (value == "no" || value.empty()) {
+    return false;
+  }
+  report.at(line, field.column, "highlight must be \"yes\", \"no\" or empty, not \"" + value + "\"");
+  return std::nullopt;
+}
+
+// Checks that the program can break the text into its four lines inside the frame.
+bool checkSplit(const std::string& text, const Field& field, int line, Reporter& report) {
+  const TextSplit split = splitDayText(text);
+  bool good = true;
+  int previous = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!split.windowHasBlank[k]) {
+      report.at(line, field.column + previous,
+                "text positions " + std::to_string(previous + 1) + "-" +
+                    std::to_string(previous + kLineWidth) + " hold no blank, so line " +
+                    std::to_string(k + 1) + " cannot be broken there");
+      good = false;
+    }
+    previous = split.breaks[k];
+  }
+  if (good && split.fourthLineLength > kLineWidth) {
+    report.at(line, field.column + split.breaks[2],
+              "the fourth line would be " + std::to_string(split.fourthLineLength) +
+                  " characters long and run past the frame; at most " +
+                  std::to_string(kLineWidth) + " fit (use shorter words or a shorter text)");
+    good = false;
+  }
+  return good;
+}
+
+Conversion finish(std::map<int, std::string>&& records, Reporter& report, Problems&& problems) {
+  Conversion result;
+  if (report.clean()) {
+    for (auto& [number, bytes] : records) {
+      result.bytes += bytes;
+    }
+  }
+  result.problems = std::move(problems);
+  return result;
+}
+
+}  // namespace
+
+Conversion buildDayFile(std::string_view name, std::string_view content) {
+  Problems problems;
+  Reporter report(name, problems);
+  const std::vector<SourceLine> lines = readLines(content, kDayHeader, 4, report);
+  const bool anyBadLine = !report.clean();
+  Numbering numbering;
+  std::map<int, std::string> records;
+  for (const SourceLine& line : lines) {
+    const Field& dayField = line.fields[0];
+    const Field& flagField = line.fields[1];
+    const Field& headingField = line.fields[2];
+    const Field& textField = line.fields[3];
+    const std::optional<int> number = recordNumber(dayField, line.number, report);
+    if (number && !numbering.take(*number, line.number, dayField.column, report)) {
+      continue;
+    }
+    const std::optional<bool> highlighted = highlightFlag(flagField, line.number, report);
+    std::optional<std::string> heading =
+        encode(headingField, line.number, "the heading", kHeadingWidth, report);
+    std::optional<std::string> text =
+        encode(textField, line.number, "the text", kTextWidth, report);
+    if (heading && highlighted) {
+      if (*highlighted) {
+        if (heading->size() >= static_cast<std::size_t>(kMarkLimit)) {
+          report.at(line.number, headingField.column + kMarkLimit - 1,
+                    "a highlighted heading holds at most " + std::to_string(kMarkLimit - 1) +
+                        " characters, so that its mark falls within position " +
+                        std::to_string(kMarkLimit) + "; this one has " +
+                        std::to_string(heading->size()));
+          heading.reset();
+        } else {
+          *heading += '*';
+        }
+      } else if (const std::optional<int> mark = highlightMarkPosition(*heading)) {
+        report.at(line.number, headingField.column + *mark - 1,
+                  "a \"*\" within the first " + std::to_string(kMarkLimit) +
+                      " characters would mark the heading as highlighted; set the highlight "
+                      "column instead");
+        heading.reset();
+      }
+    }
+    if (text) {
+      *text = padded(std::move(*text), kTextWidth);
+      if (!checkSplit(*text, textField, line.number, report)) {
+        text.reset();
+      }
+    }
+    if (number && highlighted && heading && text) {
+      records[*number] = *text + padded(std::move(*heading), kHeadingWidth);
+    }
+  }
+  numbering.reportMissing(countLines(content), anyBadLine, report);
+  return finish(std::move(records), report, std::move(problems));
+}
+
+Conversion buildReadingFile(std::string_view name, std::string_view content) {
+  Problems problems;
+  Reporter report(name, problems);
+  const std::vector<SourceLine> lines = readLines(content, kReadingHeader, 2, report);
+  const bool anyBadLine = !report.clean();
+  Numbering numbering;
+  std::map<int, std::string> records;
+  for (const SourceLine& line : lines) {
+    const Field& dayField = line.fields[0];
+    const std::optional<int> number = recordNumber(dayField, line.number, report);
+    if (number && !numbering.take(*number, line.number, dayField.column, report)) {
+      continue;
+    }
+    std::optional<std::string> reference =
+        encode(line.fields[1], line.number, "the reading", kReadingRecordLength, report);
+    if (number && reference) {
+      records[*number] = padded(std::move(*reference), kReadingRecordLength);
+    }
+  }
+  numbering.reportMissing(countLines(content), anyBadLine, report);
+  return finish(std::move(records), report, std::move(problems));
+}
+
+namespace {
+
+// The source text of one record field; codes that no source line can hold are reported.
+std::optional<std::string> decodeField(std::string_view bytes, int record, std::string_view what,
+                                       Reporter& report) {
+  std::string text;
+  bool good = true;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(bytes[i]);
+    if (code == 0 || actsOnScreen(code)) {
+      report.record(record, std::string(what) + " position " + std::to_string(i + 1) +
+                                " holds code " + std::to_string(code) +
+                                ", which a source cannot hold");
+      good = false;
+    } else {
+      appendUtf8(text, cp437Glyph(code));
+    }
+  }
+  if (!good) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+Conversion dumpDayFile(std::string_view name, std::string_view records) {
+  Problems problems;
+  Reporter report(name, problems);
+  if (records.size() % kDayRecordLength != 0 ||
+      records.size() / kDayRecordLength > static_cast<std::size_t>(kRecordCount)) {
+    problems.push_back({std::string(name), 0, 0, 0,
+                        "the file is " + std::to_string(records.size()) +
+                            " bytes long; a source holds up to " + std::to_string(kRecordCount) +
+                            " whole records of " + std::to_string(kDayRecordLength) + " bytes"});
+    return {{}, std::move(problems)};
+  }
+  std::string out(kDayHeader);
+  out += '\n';
+  const int count = static_cast<int>(records.size() / kDayRecordLength);
+  for (int n = 1; n <= count; ++n) {
+    const std::string_view record = records.substr((n - 1) * kDayRecordLength, kDayRecordLength);
+    std::string_view text = record.substr(0, kTextWidth);
+    std::string_view heading = record.substr(kTextWidth, kHeadingWidth);
+    if (isAbsentField(heading)) {
+      report.record(n, "absent: its heading begins with code 0");
+      continue;
+    }
+    const std::optional<int> mark = highlightMarkPosition(heading);
+    if (mark) {
+      if (!withoutTrailingBlanks(heading.substr(*mark)).empty()) {
+        report.record(n, "the heading goes on after its highlight mark at position " +
+                             std::to_string(*mark) +
+                             "; the program never shows that part and a source cannot hold it");
+        continue;
+      }
+      heading = heading.substr(0, *mark - 1);
+    } else {
+      heading = withoutTrailingBlanks(heading);
+    }
+    text = withoutTrailingBlanks(text);
+    const std::optional<std::string> headingText = decodeField(heading, n, "heading", report);
+    const std::optional<std::string> textText = decodeField(text, n, "text", report);
+    if (headingText && textText) {
+      out += std::to_string(n) + (mark ? "\tyes\t" : "\tno\t") + *headingText + "\t" +
+             *textText + "\n";
+    }
+  }
+  if (!report.clean()) {
+    return {{}, std::move(problems)};
+  }
+  return {std::move(out), {}};
+}
+
+Conversion dumpReadingFile(std::string_view name, std::string_view records) {
+  Problems problems;
+  Reporter report(name, problems);
+  if (records.size() % kReadingRecordLength != 0 ||
+      records.size() / kReadingRecordLength > static_cast<std::size_t>(kRecordCount)) {
+    problems.push_back({std::string(name), 0, 0, 0,
+                        "the file is " + std::to_string(records.size()) +
+                            " bytes long; a source holds up to " + std::to_string(kRecordCount) +
+                            " whole records of " + std::to_string(kReadingRecordLength) +
+                            " bytes"});
+    return {{}, std::move(problems)};
+  }
+  std::string out(kReadingHeader);
+  out += '\n';
+  const int count = static_cast<int>(records.size() / kReadingRecordLength);
+  for (int n = 1; n <= count; ++n) {
+    const std::string_view record =
+        records.substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
+    if (isAbsentField(record)) {
+      report.record(n, "absent: its reading begins with code 0");
+      continue;
+    }
+    const std::optional<std::string> reference =
+        decodeField(withoutTrailingBlanks(record), n, "reading", report);
+    if (reference) {
+      out += std::to_string(n) + "\t" + *reference + "\n";
+    }
+  }
+  if (!report.clean()) {
+    return {{}, std::move(problems)};
+  }
+  return {std::move(out), {}};
+}
+
+}  // namespace datatool
