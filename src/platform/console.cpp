@@ -16,7 +16,16 @@ constexpr std::size_t kMaxLineEntry = 255;
 
 bool isControlCode(std::uint8_t code) {
   switch (code) {
-    case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
       return true;
     default:
       return false;
@@ -27,7 +36,9 @@ bool isControlCode(std::uint8_t code) {
 
 // ---- Set-up -------------------------------------------------------------------------------------
 
-void Console::attach(ConsoleBackend& backend) { backend_ = &backend; }
+void Console::attach(ConsoleBackend& backend) {
+  backend_ = &backend;
+}
 
 void Console::reset() {
   grid_ = Grid{};
@@ -76,7 +87,9 @@ void Console::endIfSignalled() {
 
 // ---- Screen -------------------------------------------------------------------------------------
 
-void Console::setTextMode() { takeScreenIfNeeded(); }
+void Console::setTextMode() {
+  takeScreenIfNeeded();
+}
 
 void Console::setWidth(int columns) {
   if (columns != 80 && columns != 40) {
@@ -208,7 +221,9 @@ void Console::writeLine(std::string_view text) {
   lineEnd();
 }
 
-void Console::writeNumber(int value) { writeText(numberText(value) + " "); }
+void Console::writeNumber(int value) {
+  writeText(numberText(value) + " ");
+}
 
 // ---- Keyboard -----------------------------------------------------------------------------------
 
@@ -288,7 +303,9 @@ std::string Console::readLine(std::string_view prompt) {
   if (entry[start] == '"') {
     // A quoted item may hold commas; it ends at the closing quote, which it keeps.
     std::size_t close = entry.find('"', start + 1);
-    return close == start + 1 ? std::string{} : entry.substr(start, close == std::string::npos ? std::string::npos : close - start + 1);
+    return close == start + 1 ? std::string{}
+                              : entry.substr(start, close == std::string::npos ? std::string::npos
+                                                                               : close - start + 1);
   }
   std::size_t comma = entry.find(',', start);
   return entry.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
@@ -296,7 +313,9 @@ std::string Console::readLine(std::string_view prompt) {
 
 // ---- Sound, time, machine -----------------------------------------------------------------------
 
-void Console::beep() { backend().beep(); }
+void Console::beep() {
+  backend().beep();
+}
 
 void Console::pauseSeconds(double seconds) {
   if (!(seconds >= 0 && seconds <= 86400)) {
@@ -322,11 +341,13 @@ void Console::restoreConsole() {
   backend().restore();
 }
 
-void Console::printAfterEnd(std::string_view cp437Text) { backend().printAfterEnd(cp437Text); }
+void Console::printAfterEnd(std::string_view cp437Text) {
+  backend().printAfterEnd(cp437Text);
+}
 
-std::string Console::rowText(int row) const {
+std::string rowText(const Grid& grid, int row) {
   std::string text;
-  for (const Cell& cell : grid_[row - 1]) {
+  for (const Cell& cell : grid[row - 1]) {
     text += cp437Utf8(cell.code);
   }
   return text;

@@ -19,7 +19,9 @@ constexpr int kTextWindowLastRow = 24;
 using KeyCode = std::string;
 
 // The KeyCode of an extended key: code 0, then its PC scan code.
-inline KeyCode extendedKey(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
+inline KeyCode extendedKey(int scanCode) {
+  return KeyCode{'\0', static_cast<char>(scanCode)};
+}
 
 // PC scan codes of the extended keys the program knows.
 constexpr int kScanLeft = 75;
@@ -36,6 +38,9 @@ struct Cell {
 };
 
 using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+
+// A row of a grid as UTF-8 text, each cell its code page 437 glyph.
+std::string rowText(const Grid& grid, int row);
 
 struct Position {
   int row = 1;
@@ -107,8 +112,7 @@ class Console {
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   bool screenTaken() const { return screenTaken_; }
-  // A row as UTF-8 text, each cell its code page 437 glyph.
-  std::string rowText(int row) const;
+  std::string rowText(int row) const { return platform::rowText(grid_, row); }
 
  private:
   ConsoleBackend& backend();

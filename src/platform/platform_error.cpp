@@ -30,7 +30,9 @@ void raisePlatformError(int code, std::source_location where) {
   throw PlatformError{code, 0, static_cast<unsigned>(where.line())};
 }
 
-void setErrorHandler(ErrorHandler handler) { installedHandler = handler; }
+void setErrorHandler(ErrorHandler handler) {
+  installedHandler = handler;
+}
 
 void resetFailureHandling() {
   installedHandler = nullptr;
@@ -47,7 +49,8 @@ void runWithFailureTransfer(void (*body)()) {
 }
 
 void reportUnhandledFailure(int code, unsigned location) {
-  std::string report = "Error" + numberText(code) + "  at pgm-ctr:" + numberText(static_cast<int>(location)) + " ";
+  std::string report =
+      "Error" + numberText(code) + "  at pgm-ctr:" + numberText(static_cast<int>(location)) + " ";
   try {
     Console& screen = console();
     screen.setColor(7, 0);

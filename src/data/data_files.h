@@ -1,0 +1,52 @@
+// The three data files: their record layouts and the rules every reader applies.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace data {
+
+// File numbers under which the files are opened.
+constexpr int DayFile = 1;
+constexpr int ReadingFile = 2;
+constexpr int MarkerFile = 3;
+
+struct DayEntry {
+  std::string DayText;     // 160 characters
+  std::string DayHeading;  // 40 characters
+};
+
+struct ReadingEntry {
+  std::string ReadingRef;  // 20 characters
+};
+
+struct ShownHeading {
+  std::string text;
+  bool Highlighted = false;
+};
+
+// Open "splift.pas" and "readings" for the whole run, with their field layouts.
+void openDayFile();
+void openReadingFile();
+
+DayEntry readDayEntry(int dayOfYear);
+ReadingEntry readReadingEntry(int planDay);
+
+// True when any of the first three characters of the field has code 0.
+bool isAbsentRecord(std::string_view field);
+// The heading before the highest "*" within positions 1..20, or the whole heading.
+ShownHeading findHighlightMark(std::string_view dayHeading);
+// The reference without its trailing blanks.
+std::string trimReadingRef(std::string_view readingRef);
+
+// The 4-character text of LastReadPlanDay: " 42 ".
+std::string lastReadPlanDayText(int planDay);
+// The plan day that follows the marked one; 1 when nothing is marked.
+int planDayAfter(std::string_view lastReadPlanDay);
+
+// Sets Today.PlanDay and ShownDay.PlanDay from "marker".
+void loadPlanPosition();
+// Writes ShownDay.PlanDay to "marker" and makes it Today.PlanDay.
+void markReading();
+
+}  // namespace data

@@ -1,0 +1,79 @@
+#include "calendar/calendar.h"
+#include "data/data_files.h"
+#include "platform/console.h"
+#include "platform/record_file.h"
+
+namespace data {
+
+namespace {
+
+constexpr int kMarkerRecordLength = 4;
+constexpr int kLastPlanDay = 366;
+
+platform::Field openMarkerFile() {
+  platform::openRecordFile(MarkerFile, "marker", kMarkerRecordLength);
+  return platform::defineFields(MarkerFile, {kMarkerRecordLength})[0];
+}
+
+}  // namespace
+
+std::string lastReadPlanDayText(int planDay) {
+  std::string text = platform::numberText(planDay);
+  text.resize(kMarkerRecordLength, ' ');
+  return text;
+}
+
+int planDayAfter(std::string_view lastReadPlanDay) {
+  if (lastReadPlanDay.empty() || lastReadPlanDay[0] == '\0') {
+    return 1;
+  }
+  std::size_t i = 0;
+  while (i < lastReadPlanDay.size() &&
+         (lastReadPlanDay[i] == ' ' || lastReadPlanDay[i] == '\t' || lastReadPlanDay[i] == '\n')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < lastReadPlanDay.size() && (lastReadPlanDay[i] == '+' || lastReadPlanDay[i] == '-')) {
+    negative = lastReadPlanDay[i] == '-';
+    ++i;
+  }
+  long value = 0;
+  for (; i < lastReadPlanDay.size() && lastReadPlanDay[i] >= '0' && lastReadPlanDay[i] <= '9';
+       ++i) {
+    if (value <= kLastPlanDay) {  // Anything larger is out of range anyway; no overflow.
+      value = value * 10 + (lastReadPlanDay[i] - '0');
+    }
+  }
+  long next = (negative ? -value : value) + 1;
+  // The program only ever writes 1..366; a damaged field must not name a plan day that has no
+  // record (it would be reported as a missing data file) or a negative record number.
+  if (next < 1 || next > kLastPlanDay) {
+    return 1;
+  }
+  return static_cast<int>(next);
+}
+
+void loadPlanPosition() {
+  platform::Field lastRead = openMarkerFile();
+  platform::readRecord(MarkerFile, 1);
+  int planDay = planDayAfter(platform::fieldText(lastRead));
+  std::int64_t length = platform::fileLength(MarkerFile);
+  platform::closeFile(MarkerFile);
+  // Opening created the file if it was missing; remove it again so nothing is left until the
+  // first reading is marked.
+  if (length == 0) {
+    platform::deleteFile("marker");
+  }
+  calendar::ShownDay.PlanDay = planDay;
+  calendar::Today.PlanDay = planDay;
+}
+
+void markReading() {
+  platform::Field lastRead = openMarkerFile();
+  platform::setField(lastRead, platform::numberText(calendar::ShownDay.PlanDay));
+  platform::writeRecord(MarkerFile, 1);
+  calendar::Today.PlanDay = calendar::ShownDay.PlanDay;
+  platform::closeFile(MarkerFile);
+}
+
+}  // namespace data

@@ -1,0 +1,63 @@
+// The program's entry: argument handling, the terminal, and the one place the process ends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/platform_error.h"
+#include "platform/terminal_backend.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tolvenar [--help | --version]\n"
+    "\n"
+    "Shows today's daily text and the next reading of your Bible-reading plan.\n"
+    "Run it in the directory that holds \"splift.pas\" and \"readings\".\n"
+    "\n"
+    "Keys:  Left/Right  previous/next day of this year\n"
+    "       PgUp        back to today\n"
+    "       Ins         mark the shown reading as read (kept in \"marker\")\n"
+    "       Esc         exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("tolvenar %s\n", TOLVENAR_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "tolvenar: unexpected argument '%s'\nTry 'tolvenar --help'.\n", argv[1]);
+    return 2;
+  }
+  // Checked before any file is touched: without a terminal there is nobody to show the day to.
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    std::fputs("tolvenar: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+
+  std::unique_ptr<platform::ConsoleBackend> terminal = platform::makeTerminalBackend();
+  platform::console().attach(*terminal);
+  try {
+    shell::runProgram();
+  } catch (const platform::ProgramEnd& end) {
+    return end.status;
+  } catch (const platform::TerminalUnusable& unusable) {
+    std::fprintf(stderr, "tolvenar: %s\n", unusable.what());
+    return 1;
+  } catch (const std::exception& unexpected) {
+    terminal->restore();
+    std::fprintf(stderr, "tolvenar: internal error: %s\n", unexpected.what());
+    return 70;
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+// The day screen and the breaking of the daily text into its four lines.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace screen {
+
+using TextLines = std::array<std::string, 4>;
+
+// Set when an entry of the shown day is absent; the missing-data report follows.
+extern int MissingData;
+
+// Draws the whole screen for calendar::ShownDay, or hands over to the missing-data report.
+void drawDayScreen();
+
+// Breaks the 160-character daily text into three lines of at most 50 characters and the rest.
+TextLines splitDayText(std::string_view dayText);
+
+}  // namespace screen

@@ -1,0 +1,29 @@
+// The program shell: start-up, the command loop and every way the program ends.
+#pragma once
+
+#include "platform/platform_error.h"
+
+namespace shell {
+
+// Display settings chosen at start-up.
+extern int MonoDisplay;
+extern int FrameForeground;
+extern int FrameBackground;
+
+// Set by day navigation when the day screen must be drawn again.
+extern bool RedrawRequested;
+
+// Runs the whole program on platform::console(); only a platform::ProgramEnd leaves it.
+[[noreturn]] void runProgram();
+
+[[noreturn]] void startUp();
+[[noreturn]] void runCommandLoop();
+
+[[noreturn]] void exitProgram();
+[[noreturn]] void reportMissingData();
+[[noreturn]] void handleFailure(const platform::PlatformError& error);
+
+// Back to the state before start-up, in every subsystem (tests).
+void resetProgramState();
+
+}  // namespace shell

@@ -1,0 +1,310 @@
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include "calendar/calendar.h"
+#include "platform/console.h"
+#include "platform/record_file.h"
+#include "screen/day_screen.h"
+#include "testing/fixtures.h"
+
+namespace shell {
+namespace {
+
+using platform::extendedKey;
+using platform::KeyCode;
+using platform::ScriptedBackend;
+using testing_support::TempDir;
+
+const KeyCode kLeft = extendedKey(platform::kScanLeft);
+const KeyCode kRight = extendedKey(platform::kScanRight);
+const KeyCode kPgUp = extendedKey(platform::kScanPgUp);
+const KeyCode kIns = extendedKey(platform::kScanIns);
+const KeyCode kEsc{platform::kEscCode};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
+  return text;
+}
+
+bool gridIsBlank(const platform::Grid& grid) {
+  for (int r = 1; r <= platform::kRows; ++r) {
+    if (!trimmed(platform::rowText(grid, r)).empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool screenIsBlank() {
+  return gridIsBlank(platform::console().grid());
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    platform::closeAllFiles();
+    platform::resetSystemDate();
+  }
+  TempDir dir;
+  ScriptedBackend backend;
+};
+
+TEST_F(ProgramTest, StartsWithTitleAndPauseThenEndsOnEsc) {
+  testing_support::writeNumberedDataFiles();
+  backend.typeWhenWaiting({kEsc});
+  EXPECT_EQ(testing_support::runProgram(backend, "12/21/2026"), 0);
+  ASSERT_EQ(backend.launchLines().size(), 3u);
+  EXPECT_EQ(backend.launchLines()[0], "");
+  EXPECT_EQ(backend.launchLines()[1], "TOLVENAR  Version 1.2 R");
+  ASSERT_EQ(backend.pauses().size(), 1u);
+  EXPECT_EQ(backend.pauses()[0].count() / 1000, 549);
+  EXPECT_TRUE(screenIsBlank());
+  EXPECT_TRUE(backend.restored());
+  EXPECT_FALSE(testing_support::fileExists("marker"));
+  EXPECT_EQ(calendar::Today.WeekdayName, "Monday");
+  EXPECT_EQ(calendar::Today.DayOfYear, 355);
+}
+
+// The first screen is drawn before the first key is read; a hang-up while waiting ends the
+// program like a signal.
+TEST_F(ProgramTest, FirstScreenShowsTodayThenHangUpEnds) {
+  testing_support::writeNumberedDataFiles();
+  EXPECT_EQ(testing_support::runProgram(backend, "12/21/2026"), 129);
+  EXPECT_TRUE(screenIsBlank());
+  EXPECT_EQ(backend.presents(), 2);  // the day screen, then the blank screen at the end
+  EXPECT_EQ(calendar::ShownDay.PlanDay, 1);
+}
+
+TEST_F(ProgramTest, NavigationRedrawsAndShowsTheWayBack) {
+  testing_support::writeNumberedDataFiles();
+  backend.typeWhenWaiting({kRight});
+  testing_support::runProgram(backend, "12/21/2026");
+  EXPECT_EQ(calendar::ShownDay.DayOfYear, 356);
+  EXPECT_EQ(calendar::ShownDay.IsToday, 0);
+  EXPECT_EQ(calendar::ShownDay.PlanDay, 2);
+  ASSERT_EQ(backend.frames().size(), 3u);
+  EXPECT_EQ(trimmed(platform::rowText(backend.frames()[0], 22)), "");
+  EXPECT_EQ(trimmed(platform::rowText(backend.frames()[1], 22)),
+            "                            PgUp  Go back to today");
+}
+
+// Which keys redraw is seen in what happens to keys typed straight after them: only a drawing
+// drops typed-ahead keys.
+TEST_F(ProgramTest, OnlyDrawingsDropTypedAheadKeys) {
+  struct Case {
+    const char* name;
+    const char* date;
+    std::vector<KeyCode> batch;
+    int dayOfYear;
+    int beeps;
+  };
+  const std::vector<KeyCode> ignored = {"\r",
+                                        "a",
+                                        "4",
+                                        extendedKey(72),
+                                        extendedKey(80),
+                                        extendedKey(81),
+                                        extendedKey(71),
+                                        extendedKey(79),
+                                        extendedKey(83),
+                                        extendedKey(59),
+                                        std::string("\x1b\x1b", 2)};
+  std::vector<KeyCode> ignoredThenRight = ignored;
+  ignoredThenRight.push_back(kRight);
+  const Case cases[] = {
+      {"refused Right at the year's end", "12/31/2026", {kRight, kLeft}, 364, 1},
+      {"refused Left on 1 January", "1/1/2026", {kLeft, kRight}, 2, 1},
+      {"Ins", "12/21/2026", {kIns, kRight}, 356, 0},
+      {"ignored keys", "12/21/2026", ignoredThenRight, 356, 0},
+      {"PgUp on today redraws", "12/21/2026", {kPgUp, kRight}, 355, 0},
+      {"Right redraws", "12/21/2026", {kRight, kRight}, 356, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::writeNumberedDataFiles();
+    ScriptedBackend keys;
+    keys.typeBatchWhenWaiting(c.batch);
+    testing_support::runProgram(keys, c.date);
+    EXPECT_EQ(calendar::ShownDay.DayOfYear, c.dayOfYear);
+    EXPECT_EQ(keys.beeps(), c.beeps);
+    std::filesystem::remove("marker");
+  }
+}
+
+// Ten keys are dropped after the first screen; one of the two left moves the day and the
+// redraw drops the other. A held-down key moves the day by fewer steps than it repeated.
+TEST_F(ProgramTest, TypedAheadKeysAreDiscardedAfterEachDrawing) {
+  testing_support::writeNumberedDataFiles();
+  backend.typeAhead(std::vector<KeyCode>(12, kRight));
+  testing_support::runProgram(backend, "6/1/2026");
+  EXPECT_EQ(calendar::ShownDay.DayOfYear, 153);
+
+  ScriptedBackend held;
+  held.typeBatchWhenWaiting(std::vector<KeyCode>(30, kRight));
+  testing_support::runProgram(held, "6/1/2026");
+  EXPECT_EQ(calendar::ShownDay.DayOfYear, 152 + 3);
+}
+
+TEST_F(ProgramTest, InsMarksTheShownReadingAndLeavesTheScreen) {
+  testing_support::writeNumberedDataFiles();
+  backend.typeWhenWaiting({kRight, kRight, kIns, kPgUp});
+  testing_support::runProgram(backend, "12/21/2026");
+  EXPECT_EQ(testing_support::readFile("marker"), " 3  ");
+  EXPECT_EQ(calendar::ShownDay.DayOfYear, 355);
+  EXPECT_EQ(calendar::ShownDay.IsToday, 1);
+  EXPECT_EQ(calendar::ShownDay.PlanDay, 3);
+  // Frames are shown at each wait: start, Right, Right, Ins, PgUp, then the end.
+  ASSERT_EQ(backend.frames().size(), 6u);
+  EXPECT_EQ(backend.frames()[3], backend.frames()[2]);
+  EXPECT_NE(trimmed(platform::rowText(backend.frames()[4], 17)).find("Reading 3"),
+            std::string::npos);
+
+  ScriptedBackend next;
+  testing_support::runProgram(next, "12/21/2026");
+  EXPECT_EQ(calendar::Today.PlanDay, 4);
+}
+
+TEST_F(ProgramTest, MissingDataReportThenAnyKeyEnds) {
+  backend.typeWhenWaiting({kLeft});
+  EXPECT_EQ(testing_support::runProgram(backend, "12/21/2026"), 1);
+  EXPECT_EQ(screen::MissingData, 1);
+  // The report was shown, in the red on black that start-up left in force.
+  const char* expected[] = {
+      "Sorry, I can't seem to find one of the files which",
+      "I need to run this program. I must be able to find these",
+      "files:  'splift.pas', and 'readings'.",
+      "These files must be in the same directory as tolvenar.exe,",
+      "and you must be in that directory when you start the program.",
+      "",
+      "Press any key to end.",
+  };
+  ASSERT_GE(backend.frames().size(), 2u);
+  const platform::Grid& shown = backend.frames()[backend.frames().size() - 2];
+  for (int r = 1; r <= 7; ++r) {
+    EXPECT_EQ(trimmed(platform::rowText(shown, r)), expected[r - 1]) << "row " << r;
+  }
+  EXPECT_EQ(shown[0][0], (platform::Cell{'S', 4, 0}));
+  EXPECT_EQ(shown[0][50], (platform::Cell{' ', 4, 0}));  // the text's own trailing blank
+  EXPECT_TRUE(gridIsBlank(backend.frames().back()));
+  EXPECT_TRUE(screenIsBlank());
+  // The empty files that opening created stay; no marker is left.
+  EXPECT_EQ(testing_support::readFile("splift.pas"), "");
+  EXPECT_EQ(testing_support::readFile("readings"), "");
+  EXPECT_FALSE(testing_support::fileExists("marker"));
+}
+
+// Met after a step, the report takes the legend-label colours of the screen before it.
+TEST_F(ProgramTest, MissingDataAfterAStepUsesLegendColours) {
+  testing_support::writeNumberedDataFiles(365);
+  backend.typeWhenWaiting({kRight, "x"});
+  EXPECT_EQ(testing_support::runProgram(backend, "12/30/2024"), 1);
+  const platform::Grid& shown = backend.frames()[backend.frames().size() - 2];
+  EXPECT_EQ(trimmed(platform::rowText(shown, 7)), "Press any key to end.");
+  EXPECT_EQ(shown[0][0], (platform::Cell{'S', 10, 0}));
+}
+
+TEST_F(ProgramTest, DateAnswerRefusedEndsThroughTheFailureReport) {
+  testing_support::writeNumberedDataFiles();
+  backend.typeWhenWaiting({"1", "3", "/", "0", "1", "/", "8", "8", "\r", "z"});
+  EXPECT_EQ(testing_support::runProgram(backend, "12/31/1987"), 1);
+  const platform::Grid& shown = backend.frames()[backend.frames().size() - 2];
+  EXPECT_EQ(trimmed(platform::rowText(shown, 1)),
+            "Please notify the author of the following error:");
+  EXPECT_EQ(trimmed(platform::rowText(shown, 2)), " 5  at line  0");
+  EXPECT_TRUE(screenIsBlank());
+}
+
+// The reports of the failure handler: their rows, and the number form " 53  at line  0 ".
+TEST(FailureReports, TextsAndRows) {
+  struct ReportCase {
+    int code;
+    std::vector<std::pair<int, std::string>> rows;
+  };
+  const ReportCase cases[] = {
+      {53,
+       {{1, "Please notify the author of the following error:"},
+        {2, " 53  at line  0 "},
+        {3, "List the equipment that you are using."},
+        {4, ""},
+        {5, "Press any key to end program."},
+        {6, ""}}},
+      {70,
+       {{9, ""},
+        {10, "DO NOT WRITE-PROTECT YOUR TOLVENAR DISK.  Please remove"},
+        {11, "the tab and run the program again."},
+        {12, ""},
+        {13, "Press any key to end program."},
+        {14, ""}}},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    ScriptedBackend backend;
+    platform::console().reset();
+    platform::console().attach(backend);
+    platform::console().clearScreen();
+    platform::console().setColor(10, 0);
+    backend.typeWhenWaiting({kRight});
+    try {
+      handleFailure(platform::PlatformError{c.code, 0, 0});
+      ADD_FAILURE() << "handleFailure returned";
+    } catch (const platform::ProgramEnd& end) {
+      EXPECT_EQ(end.status, 1);
+    }
+    ASSERT_EQ(backend.frames().size(), 2u);
+    const platform::Grid& shown = backend.frames()[0];
+    for (const auto& [r, text] : c.rows) {
+      std::string line = platform::rowText(shown, r);
+      EXPECT_EQ(line.substr(0, text.size()), text) << "row " << r;
+      EXPECT_EQ(trimmed(line.substr(text.size())), "") << "row " << r;
+    }
+    EXPECT_EQ(shown[c.rows[1].first - 1][0].foreground, 10);
+    // The key that ends the report is left unread, and the screen is blank at the end.
+    EXPECT_EQ(backend.keysWaiting(), 0u);
+    EXPECT_TRUE(gridIsBlank(backend.frames()[1]));
+  }
+}
+
+// A failure inside the handler, or before it is installed, gets the last-resort report.
+TEST(FailureTransfer, UnhandledFailuresEndWithTheErrorLine) {
+  struct Case {
+    const char* name;
+    void (*body)();
+    const char* report;
+  };
+  const Case cases[] = {
+      {"before the handler", [] { platform::raisePlatformError(5); }, "Error 5  at pgm-ctr: "},
+      {"inside the handler",
+       [] {
+         platform::setErrorHandler(
+             [](const platform::PlatformError&) { platform::raisePlatformError(51); });
+         platform::raisePlatformError(53);
+       },
+       "Error 51  at pgm-ctr: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedBackend backend;
+    resetProgramState();
+    platform::console().reset();
+    platform::console().attach(backend);
+    platform::console().clearScreen();
+    try {
+      platform::runWithFailureTransfer(c.body);
+    } catch (const platform::ProgramEnd& end) {
+      EXPECT_EQ(end.status, 1);
+    }
+    ASSERT_EQ(backend.afterEndLines().size(), 1u);
+    const std::string& line = backend.afterEndLines()[0];
+    EXPECT_EQ(line.rfind(c.report, 0), 0u) << line;
+    EXPECT_EQ(trimmed(platform::console().rowText(2)).substr(0, 5), "Error");
+    EXPECT_EQ(platform::console().cell(2, 1).foreground, 7);
+    EXPECT_TRUE(backend.restored());
+  }
+  resetProgramState();
+}
+
+}  // namespace
+}  // namespace shell

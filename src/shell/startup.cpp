@@ -1,0 +1,79 @@
+#include "calendar/calendar.h"
+#include "data/data_files.h"
+#include "platform/console.h"
+#include "platform/record_file.h"
+#include "screen/day_screen.h"
+#include "shell/shell.h"
+
+namespace shell {
+
+int MonoDisplay = 0;
+int FrameForeground = 12;
+int FrameBackground = 1;
+
+namespace {
+
+constexpr int kMonochromeBits = 0x30;
+
+}  // namespace
+
+void startUp() {
+  platform::Console& console = platform::console();
+
+  console.writeLine();
+  console.writeLine("TOLVENAR  Version 1.2 R");
+  console.writeLine("Copyright (C) 2026 the TOLVENAR developers. Free to use, share and change.");
+  console.pauseSeconds(0.53);
+  console.clearScreen();
+  calendar::Today.DayOfYear = 0;
+  console.setTextMode();
+  console.setWidth(80);
+  calendar::LeapYear = 0;
+  calendar::ShownDay.IsToday = 1;
+  platform::setErrorHandler(handleFailure);
+  console.hideFunctionKeyLine();
+
+  MonoDisplay = (console.readEquipmentByte() & kMonochromeBits) == kMonochromeBits ? 1 : 0;
+  if (MonoDisplay == 1) {
+    FrameForeground = 7;
+    FrameBackground = 0;
+  } else {
+    FrameForeground = 12;
+    FrameBackground = 1;
+  }
+  console.setColor(4, 0);
+
+  data::openDayFile();
+  data::openReadingFile();
+
+  calendar::acquireToday();
+  calendar::computeToday();
+  data::loadPlanPosition();
+  RedrawRequested = false;
+
+  calendar::ShownDay.DayOfYear = calendar::Today.DayOfYear;
+  calendar::ShownDay.DayOfMonth = calendar::Today.DayOfMonth;
+  calendar::ShownDay.Month = calendar::Today.Month;
+  calendar::ShownDay.WeekdayName = calendar::Today.WeekdayName;
+  calendar::ShownDay.WeekdayIndex = calendar::Today.WeekdayIndex;
+
+  screen::drawDayScreen();
+  runCommandLoop();
+}
+
+void runProgram() {
+  platform::runWithFailureTransfer(startUp);
+}
+
+void resetProgramState() {
+  platform::resetFailureHandling();
+  platform::closeAllFiles();
+  calendar::resetCalendarState();
+  MonoDisplay = 0;
+  FrameForeground = 12;
+  FrameBackground = 1;
+  RedrawRequested = false;
+  screen::MissingData = 0;
+}
+
+}  // namespace shell
