@@ -1,6 +1,4 @@
 // The program's entry: argument handling, the terminal, and the one place the process ends.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/platform_error.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_check.h"
 #include "shell/shell.h"
 
 namespace {
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Checked before any file is touched: without a terminal there is nobody to show the day to.
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+  if (!platform::standardStreamsAreTerminals()) {
     std::fputs("tolvenar: standard input and output must be a terminal\n", stderr);
     return 1;
   }
