@@ -1,0 +1,171 @@
+#include "screen/day_screen.h"
+
+#include <string>
+#include <string_view>
+
+#include "calendar/calendar.h"
+#include "data/data_files.h"
+#include "platform/console.h"
+#include "shell/shell.h"
+
+namespace screen {
+
+int MissingData = 0;
+
+namespace {
+
+struct Colour {
+  int foreground;
+  int background;
+};
+
+// The colour roles that differ between the two display types.
+struct Scheme {
+  Colour dateBlock;
+  Colour text;
+  Colour legendKey;
+  Colour legendLabel;
+};
+
+constexpr Scheme kMonochrome{{7, 0}, {7, 0}, {0, 7}, {7, 0}};
+constexpr Scheme kColourDisplay{{14, 1}, {15, 1}, {15, 2}, {10, 0}};
+
+// These look the same on both display types.
+constexpr Colour kShadow{9, 0};
+constexpr Colour kHighlighted{12, 1};
+constexpr Colour kBackKey{15, 2};
+constexpr Colour kBackLabel{10, 0};
+
+constexpr int kFrameTop = 3;
+constexpr int kFrameLeft = 13;
+constexpr int kFrameWidth = 56;
+constexpr int kShadowRow = 19;
+constexpr int kShadowColumn = 69;
+constexpr int kTextColumn = 16;
+
+void setColour(Colour colour) {
+  platform::console().setColor(colour.foreground, colour.background);
+}
+
+void writeAt(int row, int column, std::string_view text) {
+  platform::console().setCursor(row, column);
+  platform::console().writeText(text);
+}
+
+std::string code(int character) {
+  return platform::repeatChar(character, 1);
+}
+
+// A row of the frame: its two ends around 54 copies of the filler.
+std::string frameRow(int left, int filler, int right) {
+  return code(left) + platform::repeatChar(filler, kFrameWidth - 2) + code(right);
+}
+
+[[noreturn]] void missingData() {
+  MissingData = 1;
+  shell::reportMissingData();
+}
+
+void drawFrame() {
+  platform::console().setColor(shell::FrameForeground, shell::FrameBackground);
+  // The two joints of the top edge fall on columns 23 and 57.
+  writeAt(kFrameTop, kFrameLeft,
+          code(218) + platform::repeatChar(196, 9) + code(215) + platform::repeatChar(196, 33) +
+              code(215) + platform::repeatChar(196, 10) + code(191));
+  const std::string side = frameRow(179, ' ', 179);
+  for (int row = 4; row <= 7; ++row) {
+    writeAt(row, kFrameLeft, side);
+  }
+  writeAt(8, kFrameLeft, frameRow(195, 196, 180));
+  for (int row = 9; row <= 17; ++row) {
+    writeAt(row, kFrameLeft, side);
+  }
+  writeAt(18, kFrameLeft, frameRow(192, 196, 217));
+}
+
+void drawShadow() {
+  setColour(kShadow);
+  writeAt(kShadowRow, kFrameLeft, platform::repeatChar(219, kFrameWidth));
+  for (int row = kFrameTop; row <= kShadowRow; ++row) {
+    writeAt(row, kShadowColumn, code(219));
+  }
+}
+
+void drawLegend(const Scheme& scheme) {
+  using calendar::ShownDay;
+  if (ShownDay.IsToday == 0) {
+    platform::console().setCursor(22, 29);
+    setColour(kBackKey);
+    platform::console().writeText("PgUp");
+    setColour(kBackLabel);
+    platform::console().writeText("  Go back to today");
+  }
+
+  setColour(scheme.legendKey);
+  platform::console().setCursor(24, 1);
+  platform::console().writeText(code(27));
+  platform::console().writeText(code(26));
+  setColour(scheme.legendLabel);
+  writeAt(24, 5, "previous/next");
+  setColour(scheme.legendKey);
+  writeAt(24, 32, "Ins");
+  setColour(scheme.legendLabel);
+  writeAt(24, 37, "mark reading");
+  setColour(scheme.legendKey);
+  writeAt(24, 71, "ESC");
+  setColour(scheme.legendLabel);
+  writeAt(24, 76, "exit");
+}
+
+}  // namespace
+
+void drawDayScreen() {
+  using calendar::ShownDay;
+  using calendar::Today;
+
+  // Fetching: the day entry is tested before the reading entry is read.
+  platform::console().clearScreen();
+  const data::DayEntry day = data::readDayEntry(ShownDay.DayOfYear);
+  if (data::isAbsentRecord(day.DayHeading)) {
+    missingData();
+  }
+  const data::ShownHeading heading = data::findHighlightMark(day.DayHeading);
+  const data::ReadingEntry reading = data::readReadingEntry(ShownDay.PlanDay);
+  if (data::isAbsentRecord(reading.ReadingRef)) {
+    missingData();
+  }
+  const TextLines lines = splitDayText(day.DayText);
+
+  const Scheme& scheme = shell::MonoDisplay != 0 ? kMonochrome : kColourDisplay;
+
+  drawFrame();
+  if (shell::MonoDisplay == 0) {
+    drawShadow();
+  }
+
+  setColour(scheme.dateBlock);
+  writeAt(5, kTextColumn, ShownDay.WeekdayName);
+  const std::string date = calendar::MonthNames[ShownDay.Month] + " " +
+                           std::to_string(ShownDay.DayOfMonth) + ", " + Today.YearText;
+  // Right-aligned: the last character on column 65.
+  writeAt(5, 66 - static_cast<int>(date.size()), date);
+  writeAt(7, 36, "DAY #" + std::to_string(ShownDay.DayOfYear));
+
+  setColour(scheme.text);
+  writeAt(10, kTextColumn, heading.text);
+  if (heading.Highlighted) {
+    setColour(kHighlighted);
+  }
+  for (int i = 0; i < 4; ++i) {
+    writeAt(12 + i, kTextColumn, lines[static_cast<std::size_t>(i)]);
+  }
+
+  setColour(scheme.text);
+  const std::string readingLine = "BIBLE READING:  " + data::trimReadingRef(reading.ReadingRef);
+  // Centred; an odd length rounds the column down.
+  writeAt(17, (80 - static_cast<int>(readingLine.size())) / 2, readingLine);
+
+  drawLegend(scheme);
+}
+
+}  // namespace screen

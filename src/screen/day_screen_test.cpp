@@ -1,0 +1,425 @@
+#include "screen/day_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "data/data_files.h"
+#include "platform/console.h"
+#include "platform/platform_error.h"
+#include "platform/record_file.h"
+#include "platform/scripted_backend.h"
+#include "shell/shell.h"
+#include "testing/fixtures.h"
+
+namespace {
+
+using testing_support::dayRecord;
+using testing_support::readingRecord;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// Remembers the grid at the first moment the program waits, so the report of an absent entry can
+// be seen before the program clears the screen at its end.
+class CapturingBackend : public platform::ScriptedBackend {
+ public:
+  void present(const platform::Grid& grid, platform::Position cursor) override {
+    if (!firstShown) {
+      firstShown = grid;
+    }
+    ScriptedBackend::present(grid, cursor);
+  }
+  std::optional<platform::Grid> firstShown;
+};
+
+struct Day {
+  int month;
+  int dayOfMonth;
+  int dayOfYear;
+  const char* weekday;
+  int isToday;
+  int planDay;
+};
+
+// ---- Pictures of the screen ----
+
+using Picture = std::vector<std::string>;
+
+// Each row as glyphs with "|" after column 80, so trailing blanks stay visible in the fixtures.
+Picture glyphPicture() {
+  Picture rows;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    rows.push_back(platform::console().rowText(row) + "|");
+  }
+  return rows;
+}
+
+using Legend = std::map<std::pair<int, int>, char>;
+
+// Each cell as the legend's letter for its colour pair; "?" for a pair the legend lacks.
+Picture colourPicture(const Legend& legend) {
+  Picture rows;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= platform::kColumns; ++column) {
+      const platform::Cell& cell = platform::console().cell(row, column);
+      auto found = legend.find({cell.foreground, cell.background});
+      line += found == legend.end() ? '?' : found->second;
+    }
+    rows.push_back(line + "|");
+  }
+  return rows;
+}
+
+std::filesystem::path testdataPath(const std::string& name) {
+  return std::filesystem::path(__FILE__).parent_path() / "testdata" / name;
+}
+
+// A fixture file: header lines, then the 25 rows of the screen.
+struct Fixture {
+  std::vector<std::string> header;
+  Picture rows;
+};
+
+Fixture readFixture(const std::string& name) {
+  std::ifstream in(testdataPath(name));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  Fixture fixture;
+  const std::size_t headerLines = lines.size() > 25 ? lines.size() - 25 : 0;
+  fixture.header.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerLines));
+  fixture.rows.assign(lines.begin() + static_cast<std::ptrdiff_t>(headerLines), lines.end());
+  return fixture;
+}
+
+// The legend of a colour fixture: header lines of the form "# X = 15 on 1".
+Legend readLegend(const std::vector<std::string>& header) {
+  Legend legend;
+  for (const std::string& line : header) {
+    char letter = 0;
+    int foreground = 0;
+    int background = 0;
+    if (std::sscanf(line.c_str(), "# %c = %d on %d", &letter, &foreground, &background) == 3) {
+      legend[{foreground, background}] = letter;
+    }
+  }
+  return legend;
+}
+
+// Equal, or the rows that differ with both versions.
+testing::AssertionResult samePicture(const Picture& expected, const Picture& actual) {
+  if (expected == actual) {
+    return testing::AssertionSuccess();
+  }
+  std::ostringstream differences;
+  for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+    const std::string want = i < expected.size() ? expected[i] : "(missing)";
+    const std::string got = i < actual.size() ? actual[i] : "(missing)";
+    if (want != got) {
+      differences << "\nrow " << i + 1 << "\n  expected: " << want << "\n  actual:   " << got;
+    }
+  }
+  return testing::AssertionFailure() << differences.str();
+}
+
+void expectScreenMatches(const std::string& name) {
+  const Fixture glyphs = readFixture(name + ".screen");
+  ASSERT_EQ(glyphs.rows.size(), 25u) << "fixture " << name << ".screen";
+  EXPECT_TRUE(samePicture(glyphs.rows, glyphPicture())) << "characters of " << name;
+
+  const Fixture colours = readFixture(name + ".colours");
+  ASSERT_EQ(colours.rows.size(), 25u) << "fixture " << name << ".colours";
+  const Legend legend = readLegend(colours.header);
+  ASSERT_FALSE(legend.empty()) << "fixture " << name << ".colours has no legend";
+  EXPECT_TRUE(samePicture(colours.rows, colourPicture(legend))) << "colours of " << name;
+}
+
+// The codes of cells from..to of a row, as a text.
+std::string cellCodes(int row, int from, int to) {
+  std::string text;
+  for (int column = from; column <= to; ++column) {
+    text += static_cast<char>(platform::console().cell(row, column).code);
+  }
+  return text;
+}
+
+// ---- Set-up ----
+
+class DayScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::console().reset();
+    platform::console().attach(backend_);
+    platform::resetFailureHandling();
+    screen::MissingData = 0;
+    const char* names[] = {"",     "January", "February",  "March",   "April",    "May",     "June",
+                           "July", "August",  "September", "October", "November", "December"};
+    for (std::size_t i = 0; i < calendar::MonthNames.size(); ++i) {
+      calendar::MonthNames[i] = names[i];
+    }
+    calendar::Today.YearText = "1988";
+    useDisplay(false);
+    // The colour in force at the first drawing, as start-up leaves it.
+    platform::console().setColor(4, 0);
+  }
+  void TearDown() override { platform::closeAllFiles(); }
+
+  static void useDisplay(bool monochrome) {
+    shell::MonoDisplay = monochrome ? 1 : 0;
+    shell::FrameForeground = monochrome ? 7 : 12;
+    shell::FrameBackground = monochrome ? 0 : 1;
+  }
+
+  static void show(const Day& day) {
+    calendar::ShownDay.Month = day.month;
+    calendar::ShownDay.DayOfMonth = day.dayOfMonth;
+    calendar::ShownDay.DayOfYear = day.dayOfYear;
+    calendar::ShownDay.WeekdayName = day.weekday;
+    calendar::ShownDay.IsToday = day.isToday;
+    calendar::ShownDay.PlanDay = day.planDay;
+  }
+
+  // Data files in which the shown day and plan day hold the given records, opened as at start-up.
+  static void writeDataFiles(const Day& day, const std::string& dayEntry,
+                             const std::string& readingEntry) {
+    std::string days;
+    for (int n = 1; n < day.dayOfYear; ++n) {
+      days += dayRecord("Another day.", "Another heading");
+    }
+    writeFile("splift.pas", days + dayEntry);
+    std::string readings;
+    for (int n = 1; n < day.planDay; ++n) {
+      readings += readingRecord("Genesis 1");
+    }
+    writeFile("readings", readings + readingEntry);
+    data::openDayFile();
+    data::openReadingFile();
+  }
+
+  TempDir dir_;
+  CapturingBackend backend_;
+};
+
+const Day kSeptember30{9, 30, 274, "Friday", 0, 42};
+const Day kMay1{5, 1, 122, "Sunday", 1, 7};
+
+// ---- Golden screens ----
+
+// A colour display, a highlighted day other than today, with a reference that fills its field.
+TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
+  show(kSeptember30);
+  writeDataFiles(kSeptember30,
+                 dayRecord("Be still and know that the quiet hour of the morning is a gift; use it "
+                           "well, and the whole day will follow in its light and in its peace.",
+                           "Quiet hours*  not shown"),
+                 readingRecord("1 Chronicles 29:1-30"));
+
+  screen::drawDayScreen();
+
+  expectScreenMatches("colour_highlighted");
+  EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
+  EXPECT_EQ(platform::console().foreground(), 10);
+  EXPECT_EQ(platform::console().background(), 0);
+  EXPECT_EQ(screen::MissingData, 0);
+}
+
+// A monochrome display showing today, not highlighted: no shadow, no back-to-today legend.
+TEST_F(DayScreenTest, MonochromeTodayMatchesGoldenScreen) {
+  useDisplay(true);
+  show(kMay1);
+  writeDataFiles(kMay1,
+                 dayRecord("A new month begins. Whatever the last one held, this morning is "
+                           "fresh, and the reading waits for you as it did yesterday.",
+                           "Morning light"),
+                 readingRecord("Psalm 23"));
+
+  screen::drawDayScreen();
+
+  expectScreenMatches("monochrome_today");
+  EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
+  EXPECT_EQ(platform::console().foreground(), 7);
+  EXPECT_EQ(platform::console().background(), 0);
+}
+
+// ---- Placement by length ----
+
+// The date ends on column 65 and the reading line is centred, rounding an odd length down; the
+// day number starts on column 36 whatever its length.
+TEST_F(DayScreenTest, PlacesLengthDependentTexts) {
+  struct Case {
+    const char* name;
+    Day day;
+    const char* reference;
+    int row;
+    int column;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"1 May", {5, 1, 122, "Sunday", 1, 1}, "Mark 1", 5, 55, "May 1, 1988"},
+      {"30 September", {9, 30, 274, "Friday", 1, 1}, "Mark 1", 5, 48, "September 30, 1988"},
+      {"5 January", {1, 5, 5, "Tuesday", 1, 1}, "Mark 1", 5, 51, "January 5, 1988"},
+      {"day 1", {1, 1, 1, "Friday", 1, 1}, "Mark 1", 7, 36, "DAY #1"},
+      {"day 366", {12, 31, 366, "Saturday", 1, 1}, "Mark 1", 7, 36, "DAY #366"},
+      {"empty reference", {1, 1, 1, "Friday", 1, 1}, "", 17, 32, "BIBLE READING:  "},
+      {"7-character reference",
+       {1, 1, 1, "Friday", 1, 1},
+       "Mark 16",
+       17,
+       28,
+       "BIBLE READING:  Mark 16"},
+      {"reference with inner and leading blanks",
+       {1, 1, 1, "Friday", 1, 1},
+       " Acts  2",
+       17,
+       28,
+       "BIBLE READING:   Acts  2"},
+      {"20-character reference",
+       {1, 1, 1, "Friday", 1, 1},
+       "1 Chronicles 29:1-30",
+       17,
+       22,
+       "BIBLE READING:  1 Chronicles 29:1-30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseDir;
+    platform::console().setColor(4, 0);
+    show(c.day);
+    writeDataFiles(c.day, dayRecord("Text.", "Heading"), readingRecord(c.reference));
+
+    screen::drawDayScreen();
+
+    const int last = c.column + static_cast<int>(c.text.size()) - 1;
+    EXPECT_EQ(cellCodes(c.row, c.column, last), c.text);
+    // Blank card on both sides, so the text is neither shifted nor longer.
+    EXPECT_EQ(cellCodes(c.row, c.column - 1, c.column - 1), " ");
+    EXPECT_EQ(cellCodes(c.row, last + 1, last + 1), " ");
+    platform::closeAllFiles();
+  }
+}
+
+// A heading without a mark is written whole, its trailing blanks in the text colour.
+TEST_F(DayScreenTest, UnmarkedHeadingKeepsItsTrailingBlanks) {
+  show(kSeptember30);
+  writeDataFiles(kSeptember30, dayRecord("Text.", "Beyond column twenty: * is no mark"),
+                 readingRecord("Mark 1"));
+
+  screen::drawDayScreen();
+
+  EXPECT_EQ(cellCodes(10, 16, 55),
+            testing_support::padded("Beyond column twenty: * is no mark", 40));
+  for (int column = 16; column <= 55; ++column) {
+    EXPECT_EQ(platform::console().cell(10, column).foreground, 15) << "column " << column;
+  }
+  EXPECT_EQ(platform::console().cell(10, 56).foreground, 12);
+  EXPECT_EQ(platform::console().cell(12, 16).foreground, 15) << "text lines not highlighted";
+}
+
+// A fourth line of up to 65 characters is drawn whole from column 16, across the frame; one of 66
+// or more does not fit into the row and the console starts it on column 1 of the next row.
+TEST_F(DayScreenTest, LongFourthLineFollowsTheFitRule) {
+  struct Case {
+    int thirdBreak;  // the first two break at 40 and 70
+    int row;
+    int column;
+  };
+  const Case cases[] = {{95, 15, 16}, {94, 16, 1}};
+  for (const Case& c : cases) {
+    std::string text(160, 'x');
+    text[39] = text[69] = text[static_cast<std::size_t>(c.thirdBreak - 1)] = ' ';
+    const std::string fourth = text.substr(static_cast<std::size_t>(c.thirdBreak));
+    SCOPED_TRACE(std::to_string(fourth.size()) + " characters");
+    TempDir caseDir;
+    platform::console().setColor(4, 0);
+    show(kSeptember30);
+    writeDataFiles(kSeptember30, dayRecord(text, "Heading"), readingRecord("Mark 1"));
+
+    screen::drawDayScreen();
+
+    EXPECT_EQ(cellCodes(c.row, c.column, c.column + static_cast<int>(fourth.size()) - 1), fourth);
+    if (c.row == 16) {
+      EXPECT_EQ(cellCodes(15, 14, 67), std::string(54, ' ')) << "row 15 keeps the blank card";
+    }
+    platform::closeAllFiles();
+  }
+}
+
+// ---- Absent entries ----
+
+// An absent entry ends the drawing on the cleared screen: the missing-data report follows in the
+// colour in force before the call, and no element of the day screen is drawn first.
+TEST_F(DayScreenTest, AbsentEntryLeadsToTheMissingDataReport) {
+  struct Case {
+    const char* name;
+    std::string days;
+    std::string readings;  // empty: "readings" is not opened, so reading it would fail
+    Day day;
+  };
+  const std::string day = dayRecord("Text.", "Heading");
+  std::string headingWithCode0 = dayRecord("A complete text.", "Heading");
+  headingWithCode0[160] = '\0';
+  const Case cases[] = {
+      {"day heading begins with code 0", headingWithCode0, "", {1, 1, 1, "Friday", 1, 1}},
+      {"day beyond the end of the file", day, "", {1, 2, 2, "Saturday", 1, 1}},
+      {"reading beyond the end of the file",
+       day,
+       readingRecord("Mark 1"),
+       {1, 1, 1, "Friday", 1, 2}},
+      {"reading with code 0 in its third character",
+       day,
+       std::string("Ma\0k 1", 6) + "      ",
+       {1, 1, 1, "Friday", 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseDir;
+    CapturingBackend backend;
+    platform::console().reset();
+    platform::console().attach(backend);
+    platform::console().setColor(4, 0);
+    screen::MissingData = 0;
+    show(c.day);
+    writeFile("splift.pas", c.days);
+    data::openDayFile();
+    if (!c.readings.empty()) {
+      writeFile("readings", c.readings);
+      data::openReadingFile();
+    }
+    backend.typeWhenWaiting({"x"});
+
+    EXPECT_THROW(screen::drawDayScreen(), platform::ProgramEnd);
+
+    EXPECT_EQ(screen::MissingData, 1);
+    ASSERT_TRUE(backend.firstShown.has_value()) << "the report waits for a key";
+    const platform::Grid& shown = *backend.firstShown;
+    std::string firstRow;
+    for (const platform::Cell& cell : shown[0]) {
+      firstRow += static_cast<char>(cell.code);
+    }
+    EXPECT_EQ(firstRow.substr(0, 51), "Sorry, I can't seem to find one of the files which ");
+    // Every cell keeps the colour in force before the call: no colour of the screen was set.
+    for (const auto& row : shown) {
+      for (const platform::Cell& cell : row) {
+        ASSERT_EQ(cell.foreground, 4);
+        ASSERT_EQ(cell.background, 0);
+      }
+    }
+    platform::closeAllFiles();
+  }
+  platform::console().reset();
+  platform::console().attach(backend_);
+}
+
+}  // namespace
