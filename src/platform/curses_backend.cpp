@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/terminal_backend.h"
@@ -366,12 +368,16 @@ void TerminalBackend::installSignals() {
   for (const int s : kHeldSignals) {
     sigdelset(&waitMask_, s);
   }
-  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+  // Dispositions as at launch, so that restore undoes ncurses' handlers as well as ours.
+  for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
+    savedAction_[i] = sigaction(kHeldSignals[i], nullptr, &savedActions_[i]) == 0;
+  }
+  for (const int s : kEndSignals) {
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a wait must end at once
-    savedAction_[i] = sigaction(kEndSignals[i], &action, &savedActions_[i]) == 0;
+    sigaction(s, &action, nullptr);
   }
   signalsInstalled_ = true;
 }
@@ -381,13 +387,11 @@ void TerminalBackend::installSignals() {
 void TerminalBackend::installScreenSignals() {
   const std::pair<int, void (*)(int)> handlers[] = {{SIGWINCH, onResize}, {SIGCONT, onContinue}};
   for (const auto& [signal, handler] : handlers) {
-    const auto at = std::find(std::begin(kHeldSignals), std::end(kHeldSignals), signal);
-    const auto i = static_cast<std::size_t>(at - std::begin(kHeldSignals));
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    savedAction_[i] = sigaction(signal, &action, &savedActions_[i]) == 0;
+    sigaction(signal, &action, nullptr);
   }
 }
 
