@@ -29,16 +29,16 @@ struct Checker {
                    std::to_string(length) + " bytes");
     if (partial) {
       finding(file, 0,
-              "the file is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
-                  std::to_string(length) + "-byte records; record " + std::to_string(count) +
+              "the file is " + std::to_string(bytes.size()) +
+                  " bytes long, not a whole number of " + std::to_string(length) +
+                  "-byte records; record " + std::to_string(count) +
                   " is incomplete and its missing bytes read as code 0");
     }
     if (count < kRecordCount) {
       finding(file, 0,
-              (count + 1 == kRecordCount
-                   ? "record " + std::to_string(kRecordCount) + " is"
-                   : "records " + std::to_string(count + 1) + "-" + std::to_string(kRecordCount) +
-                         " are") +
+              (count + 1 == kRecordCount ? "record " + std::to_string(kRecordCount) + " is"
+                                         : "records " + std::to_string(count + 1) + "-" +
+                                               std::to_string(kRecordCount) + " are") +
                   " missing; the program reports missing data when it reaches them");
     } else if (count > kRecordCount) {
       note(file, "records after " + std::to_string(kRecordCount) + " are never read");

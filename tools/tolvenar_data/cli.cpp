@@ -27,7 +27,8 @@ constexpr const char* kMainHelp =
     "\n"
     "Commands:\n"
     "  build SOURCE_DIR OUT_DIR  write splift.pas and readings from days.tsv and readings.tsv\n"
-    "  dump DIR OUT_DIR          write days.tsv and readings.tsv back from splift.pas and readings\n"
+    "  dump DIR OUT_DIR          write days.tsv and readings.tsv back from splift.pas and "
+    "readings\n"
     "  check DIR                 report what tolvenar would show wrongly or not at all\n"
     "\n"
     "Options:\n"
@@ -151,8 +152,7 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     return kExitProblems;
   }
   for (const auto& [name, bytes] : outputs) {
-    out << "wrote " << (fs::path(outDir) / name).string() << " (" << bytes.size()
-        << " bytes)\n";
+    out << "wrote " << (fs::path(outDir) / name).string() << " (" << bytes.size() << " bytes)\n";
   }
   return kExitOk;
 }

@@ -12,9 +12,8 @@ bool isAbsentField(std::string_view field) {
 }
 
 std::optional<int> highlightMarkPosition(std::string_view heading) {
-  const int last = static_cast<int>(heading.size()) < kMarkLimit
-                       ? static_cast<int>(heading.size())
-                       : kMarkLimit;
+  const int last =
+      static_cast<int>(heading.size()) < kMarkLimit ? static_cast<int>(heading.size()) : kMarkLimit;
   for (int p = last; p >= 1; --p) {
     if (heading[p - 1] == '*') {
       return p;

@@ -65,9 +65,13 @@ std::string utf8Of(const std::vector<char32_t>& chars) {
   return text;
 }
 
-bool isControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
+bool isControl(char32_t ch) {
+  return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
+}
 
-char32_t lowerAscii(char32_t ch) { return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch; }
+char32_t lowerAscii(char32_t ch) {
+  return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
+}
 
 bool equalsIgnoringCase(const std::vector<char32_t>& chars, std::string_view text) {
   if (chars.size() != text.size()) {
@@ -93,6 +97,12 @@ std::string headerForMessage(std::string_view header) {
 std::vector<SourceLine> readLines(std::string_view content, std::string_view header,
                                   std::size_t fieldCount, Reporter& report) {
   std::vector<SourceLine> lines;
+  if (content.empty()) {
+    report.at(1, 1,
+              "the file is empty; the first line must be the header \"" + headerForMessage(header) +
+                  "\"");
+    return lines;
+  }
   int number = 0;
   std::size_t start = 0;
   while (start < content.size()) {
@@ -139,9 +149,8 @@ std::vector<SourceLine> readLines(std::string_view content, std::string_view hea
       }
     }
     if (good && line.fields.size() != fieldCount) {
-      const int where = line.fields.size() > fieldCount
-                            ? line.fields[fieldCount].column - 1
-                            : column + 1;
+      const int where =
+          line.fields.size() > fieldCount ? line.fields[fieldCount].column - 1 : column + 1;
       report.at(number, where,
                 "expected " + std::to_string(fieldCount) + " tab-separated fields, found " +
                     std::to_string(line.fields.size()));
@@ -213,9 +222,9 @@ class Numbering {
   bool take(int record, int line, int column, Reporter& report) {
     const auto [it, inserted] = lineOf_.emplace(record, line);
     if (!inserted) {
-      report.at(line, column,
-                "day " + std::to_string(record) + " is already on line " +
-                    std::to_string(it->second));
+      report.at(
+          line, column,
+          "day " + std::to_string(record) + " is already on line " + std::to_string(it->second));
       return false;
     }
     return true;
@@ -274,7 +283,8 @@ std::optional<bool> highlightFlag(const Field& field, int line, Reporter& report
   if (value == "no" || value.empty()) {
     return false;
   }
-  report.at(line, field.column, "highlight must be \"yes\", \"no\" or empty, not \"" + value + "\"");
+  report.at(line, field.column,
+            "highlight must be \"yes\", \"no\" or empty, not \"" + value + "\"");
   return std::nullopt;
 }
 
@@ -296,8 +306,8 @@ bool checkSplit(const std::string& text, const Field& field, int line, Reporter&
   if (good && split.fourthLineLength > kLineWidth) {
     report.at(line, field.column + split.breaks[2],
               "the fourth line would be " + std::to_string(split.fourthLineLength) +
-                  " characters long and run past the frame; at most " +
-                  std::to_string(kLineWidth) + " fit (use shorter words or a shorter text)");
+                  " characters long and run past the frame; at most " + std::to_string(kLineWidth) +
+                  " fit (use shorter words or a shorter text)");
     good = false;
   }
   return good;
@@ -465,8 +475,8 @@ Conversion dumpDayFile(std::string_view name, std::string_view records) {
     const std::optional<std::string> headingText = decodeField(heading, n, "heading", report);
     const std::optional<std::string> textText = decodeField(text, n, "text", report);
     if (headingText && textText) {
-      out += std::to_string(n) + (mark ? "\tyes\t" : "\tno\t") + *headingText + "\t" +
-             *textText + "\n";
+      out += std::to_string(n) + (mark ? "\tyes\t" : "\tno\t") + *headingText + "\t" + *textText +
+             "\n";
     }
   }
   if (!report.clean()) {

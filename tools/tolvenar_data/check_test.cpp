@@ -1,0 +1,115 @@
+#include "tolvenar_data/check.h"
+
+#include <gtest/gtest.h>
+
+#include "tolvenar_data/fixtures.h"
+#include "tolvenar_data/records.h"
+#include "tolvenar_data/source.h"
+
+namespace datatool {
+namespace {
+
+DataFiles goodFiles() {
+  DataFiles files;
+  files.days = buildDayFile("days.tsv", testing::daySource()).bytes;
+  files.readings = buildReadingFile("readings.tsv", testing::readingSource()).bytes;
+  return files;
+}
+
+std::string findingsText(const CheckReport& report) {
+  std::string text;
+  for (const Problem& p : report.findings) {
+    text += formatProblem(p) + "\n";
+  }
+  return text;
+}
+
+TEST(DataToolCheck, CompleteFilesHaveNoFindings) {
+  const CheckReport report = checkDataFiles(goodFiles());
+  EXPECT_TRUE(report.findings.empty()) << findingsText(report);
+  ASSERT_EQ(report.notes.size(), 3u);
+  EXPECT_EQ(report.notes[0], "splift.pas: 366 records of 200 bytes");
+  EXPECT_EQ(report.notes[1], "readings: 366 records of 20 bytes");
+}
+
+TEST(DataToolCheck, ReportsEachFaultByRecord) {
+  DataFiles files = goodFiles();
+  std::string& days = *files.days;
+  auto text = [&days](int record) { return days.begin() + (record - 1) * kDayRecordLength; };
+  days[6 * kDayRecordLength + kTextWidth + 2] = '\0';  // record 7 absent
+  days[8 * kDayRecordLength + 10] = '\x0D';            // record 9: carriage return
+  std::fill(text(10), text(10) + 60, 'x');             // record 10: no blank in 1-50
+  std::string longWords;
+  for (char c : {'a', 'b', 'c', 'd'}) {
+    longWords += std::string(35, c) + " ";
+  }
+  std::copy(longWords.begin(), longWords.end(), text(11));           // record 11: fourth line 52
+  days.replace(11 * kDayRecordLength + kTextWidth, 9, "Note*Text");  // record 12
+  (*files.readings)[20 * kReadingRecordLength] = '\0';               // reading 21 absent
+  (*files.readings)[22 * kReadingRecordLength + 5] = '\x1C';         // reading 23: cursor code
+
+  const CheckReport report = checkDataFiles(files);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"splift.pas", 7},  {"splift.pas", 9}, {"splift.pas", 10}, {"splift.pas", 11},
+      {"splift.pas", 12}, {"readings", 21},  {"readings", 23}};
+  ASSERT_EQ(report.findings.size(), expected.size()) << findingsText(report);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(report.findings[i].file, expected[i].first);
+    EXPECT_EQ(report.findings[i].record, expected[i].second);
+  }
+  EXPECT_NE(report.findings[1].message.find("position 11 holds code 13"), std::string::npos);
+  EXPECT_NE(report.findings[2].message.find("positions 1-50 hold no blank"), std::string::npos);
+  EXPECT_NE(report.findings[3].message.find("52 characters"), std::string::npos);
+}
+
+TEST(DataToolCheck, ReportsLengthAndMissingRecords) {
+  DataFiles files = goodFiles();
+  files.days->resize(365 * kDayRecordLength + 4);  // record 366 incomplete, so absent
+  files.readings->resize(300 * kReadingRecordLength);
+  const CheckReport report = checkDataFiles(files);
+  const std::string text = findingsText(report);
+  EXPECT_NE(text.find("splift.pas: the file is 73004 bytes long"), std::string::npos) << text;
+  EXPECT_NE(text.find("splift.pas: record 366: absent"), std::string::npos) << text;
+  EXPECT_NE(text.find("readings: records 301-366 are missing"), std::string::npos) << text;
+  EXPECT_EQ(report.findings.size(), 3u) << text;
+
+  const CheckReport none = checkDataFiles(DataFiles{});
+  EXPECT_EQ(none.findings.size(), 2u);
+}
+
+TEST(DataToolCheck, MarkerLeadsToAPlanDay) {
+  struct Case {
+    std::string marker;
+    bool wrong;
+    const char* says;
+  };
+  const Case cases[] = {
+      {" 365", false, "starts at plan day 366"},
+      {" 366", false, "starts at plan day 1"},
+      {std::string(4, '\0'), false, "nothing marked yet"},
+      {"abc ", false, "starts at plan day 1"},
+      {"", false, "empty"},
+      {" 999", true, "plan day 1000"},
+      {" -5 ", true, "plan day -4"},
+      {" 7", true, "not a whole number of 4-byte records"},
+  };
+  for (const Case& c : cases) {
+    DataFiles files = goodFiles();
+    files.marker = c.marker;
+    const CheckReport report = checkDataFiles(files);
+    EXPECT_EQ(!report.findings.empty(), c.wrong) << c.says;
+    std::string all = findingsText(report);
+    for (const std::string& note : report.notes) {
+      all += note + "\n";
+    }
+    EXPECT_NE(all.find(c.says), std::string::npos) << all;
+  }
+  DataFiles shortPlan = goodFiles();
+  shortPlan.readings->resize(10 * kReadingRecordLength);
+  shortPlan.marker = " 10 ";
+  EXPECT_NE(findingsText(checkDataFiles(shortPlan)).find("plan day 11 is beyond"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace datatool

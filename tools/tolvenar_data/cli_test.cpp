@@ -1,0 +1,107 @@
+#include "tolvenar_data/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tolvenar_data/fixtures.h"
+
+namespace datatool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample data committed beside the tool.
+const fs::path kDataDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+
+class DataToolCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("tolvenar-data-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "src");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return runDataTool(args, out_, err_);
+  }
+
+  static void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(DataToolCli, BuildDumpBuildGivesTheSameBytes) {
+  write(dir_ / "src/days.tsv", testing::daySource());
+  write(dir_ / "src/readings.tsv", testing::readingSource());
+  ASSERT_EQ(run({"build", (dir_ / "src").string(), (dir_ / "out").string()}), kExitOk)
+      << err_.str();
+  ASSERT_EQ(run({"dump", (dir_ / "out").string(), (dir_ / "dumped").string()}), kExitOk)
+      << err_.str();
+  ASSERT_EQ(run({"build", (dir_ / "dumped").string(), (dir_ / "again").string()}), kExitOk);
+  for (const char* name : {"splift.pas", "readings"}) {
+    EXPECT_EQ(read(dir_ / "again" / name), read(dir_ / "out" / name)) << name;
+  }
+  EXPECT_EQ(read(dir_ / "out/splift.pas").size(), 366u * 200);
+  EXPECT_EQ(run({"check", (dir_ / "out").string()}), kExitOk) << out_.str();
+}
+
+TEST_F(DataToolCli, FailedBuildLeavesExistingFilesAlone) {
+  fs::create_directories(dir_ / "out");
+  write(dir_ / "out/splift.pas", "old days");
+  write(dir_ / "out/readings", "old readings");
+  write(dir_ / "src/days.tsv", testing::daySource());
+  write(dir_ / "src/readings.tsv", testing::readingSource({{3, "3\tfar too long for the field"}}));
+  EXPECT_EQ(run({"build", (dir_ / "src").string(), (dir_ / "out").string()}), kExitProblems);
+  EXPECT_NE(err_.str().find("readings.tsv:4:23: the reading is 26 characters long"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(read(dir_ / "out/splift.pas"), "old days");
+  EXPECT_EQ(read(dir_ / "out/readings"), "old readings");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 2);
+}
+
+TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
+  const std::string src = (dir_ / "src").string();
+  EXPECT_EQ(run({}), kExitUsage);
+  EXPECT_EQ(run({"frobnicate"}), kExitUsage);
+  EXPECT_EQ(run({"build", src}), kExitUsage);
+  EXPECT_EQ(run({"check", src, "--force"}), kExitUsage);
+  EXPECT_EQ(run({"check", ""}), kExitUsage);
+  EXPECT_EQ(run({"check", (dir_ / "nowhere").string()}), kExitProblems);
+  EXPECT_EQ(run({"build", src, (dir_ / "out").string()}), kExitProblems);  // no sources
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  for (const char* command : {"build", "dump", "check"}) {
+    EXPECT_EQ(run({command, "--help"}), kExitOk);
+    EXPECT_EQ(out_.str().rfind(std::string("Usage: tolvenar-data ") + command, 0), 0u);
+  }
+  EXPECT_EQ(run({"--help"}), kExitOk);
+  EXPECT_EQ(run({"--version"}), kExitOk);
+}
+
+TEST_F(DataToolCli, ShippedDataBuildsAndPassesCheck) {
+  ASSERT_EQ(run({"build", kDataDir.string(), (dir_ / "demo").string()}), kExitOk) << err_.str();
+  EXPECT_EQ(run({"check", (dir_ / "demo").string()}), kExitOk) << out_.str();
+  ASSERT_EQ(run({"build", (kDataDir / "side-by-side").string(), (dir_ / "demo").string()}), kExitOk)
+      << err_.str();
+  EXPECT_EQ(run({"check", (dir_ / "demo").string()}), kExitOk) << out_.str();
+}
+
+}  // namespace
+}  // namespace datatool
