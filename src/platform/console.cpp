@@ -14,6 +14,8 @@ namespace {
 constexpr double kTicksPerSecond = 18.20648193359375;
 constexpr std::size_t kMaxLineEntry = 255;
 
+}  // namespace
+
 bool isControlCode(std::uint8_t code) {
   switch (code) {
     case 7:
@@ -31,8 +33,6 @@ bool isControlCode(std::uint8_t code) {
       return false;
   }
 }
-
-}  // namespace
 
 // ---- Set-up -------------------------------------------------------------------------------------
 

@@ -39,6 +39,9 @@ struct Cell {
 
 using Grid = std::array<std::array<Cell, kColumns>, kRows>;
 
+// True for the codes that writeText performs instead of showing: 7, 9..13 and 28..31.
+bool isControlCode(std::uint8_t code);
+
 // A row of a grid as UTF-8 text, each cell its code page 437 glyph.
 std::string rowText(const Grid& grid, int row);
 
