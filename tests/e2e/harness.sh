@@ -1,0 +1,523 @@
+# Helpers for the terminal tests: the real program in a detached 80x25 tmux pane, its date
+# pinned with faketime, the screen read back as text and colours.  Sourced by *_test.sh.
+#
+# A script calls e2e_setup, defines cases as functions and runs each with run_case.  A case:
+#
+#   new_case NAME                     fresh empty directory CASE_DIR, cwd of the program
+#   make_data "$CASE_DIR"             small generated splift.pas and readings
+#   start_program 2026-12-21          tolvenar under faketime; stderr and exit status kept
+#   wait_for_screen '5:16:Monday' '22=' '24:1-2@15/2'
+#   send_keys Right                   (tmux key names; send_keys -H 1b 5b 44 for raw bytes)
+#   finish_case 0                     exit status, empty stderr, sane terminal afterwards
+#
+# Screen specs, rows and columns from 1:
+#   R=TEXT          row R is exactly TEXT (trailing blanks ignored); "R=" is a blank row
+#   R~TEXT          row R contains TEXT somewhere
+#   R:C:TEXT        row R holds TEXT from column C
+#   R:C1-C2@FG/BG   every cell of columns C1..C2 of row R is PC colour FG on BG
+#
+# Colours are PC numbers: tmux reports curses colours, which differ from PC numbers by a
+# swap of bits 0 and 2.  Bold on colours 0..7 counts as the bright half, as on 8-colour
+# terminals; a terminal's default colours count as 7 on 0, the normal monochrome video.
+
+set -u
+set -o pipefail
+export LC_ALL=C.UTF-8
+
+E2E_TIMEOUT_MS=${E2E_TIMEOUT_MS:-8000}
+E2E_FAILED_CASES=()
+
+e2e_die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_setup() {
+  # CI installs both; a missing one must show up as a failure, not a quiet skip.
+  command -v tmux >/dev/null || e2e_die "tmux is not installed"
+  command -v faketime >/dev/null || e2e_die "faketime is not installed"
+  [[ -n ${TOLVENAR_BIN:-} && -x $TOLVENAR_BIN ]] || e2e_die "TOLVENAR_BIN is not an executable: ${TOLVENAR_BIN:-unset}"
+  E2E_NAME=$(basename "$0" .sh)
+  E2E_SOCKET="tolvenar-$E2E_NAME-$$"
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tolvenar-$E2E_NAME.XXXXXX") || e2e_die "no temp dir"
+  chmod 755 "$E2E_TMP"  # cases run as another user need to reach their directory
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+  rm -rf "$E2E_TMP"
+}
+
+# Runs one case function in a subshell, so a failing case ends only itself.
+run_case() {
+  local name=$1
+  echo "--- $name"
+  if ("$@"); then
+    echo "ok   $name"
+  else
+    echo "FAIL $name"
+    E2E_FAILED_CASES+=("$name")
+  fi
+  tmux -L "$E2E_SOCKET" kill-session -t "=$name" >/dev/null 2>&1
+  return 0
+}
+
+e2e_finish() {
+  if ((${#E2E_FAILED_CASES[@]} > 0)); then
+    echo "${#E2E_FAILED_CASES[@]} case(s) failed: ${E2E_FAILED_CASES[*]}"
+    exit 1
+  fi
+  echo "all cases passed"
+}
+
+fail() {
+  echo "FAIL [$CASE]: $*" >&2
+  exit 1
+}
+
+skip_case() {
+  echo "SKIP [$CASE]: $*"
+  exit 0
+}
+
+# ---- Cases and fixtures -------------------------------------------------------------------
+
+# Sets CASE, CASE_DIR (the program's working directory) and CASE_OUT (what the pane records:
+# stderr, the program's pid, stty settings after the exit), outside CASE_DIR so that the
+# program's own files there can be checked exactly.
+new_case() {
+  CASE=$1
+  CASE_DIR=$E2E_TMP/$CASE
+  CASE_OUT=$E2E_TMP/$CASE.out
+  rm -rf "$CASE_DIR" "$CASE_OUT"
+  mkdir -p "$CASE_DIR" "$CASE_OUT"
+  chmod 777 "$CASE_OUT"
+}
+
+# A fixture data set whose texts name their day, so each screen shows which records it read.
+# Day N: heading "Heading of day N", text lines "First line of day N" / "Second line of day N"
+# / "Third line of day N" / "End N" (each of the first three padded to exactly 50 characters,
+# so the splitting is known); plan day N: "Reading N".
+make_data() {
+  local dir=$1 days=${2:-366} plans=${3:-366} n
+  for ((n = 1; n <= days; n++)); do
+    printf '%-49s %-49s %-49s %-10s%-40s' "First line of day $n" "Second line of day $n" \
+      "Third line of day $n" "End $n" "Heading of day $n"
+  done >"$dir/splift.pas"
+  for ((n = 1; n <= plans; n++)); do
+    printf '%-20s' "Reading $n"
+  done >"$dir/readings"
+}
+
+# Replaces record N of a record file with the given bytes (already padded to its length).
+put_record() {
+  local file=$1 n=$2 length=$3 bytes=$4
+  printf '%s' "$bytes" | dd of="$file" bs="$length" seek=$((n - 1)) conv=notrunc status=none
+}
+
+# The bytes of a file as hex pairs, for exact comparisons of small files.
+hex_of() {
+  od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+
+# ---- Starting the program -----------------------------------------------------------------
+
+# start_program DATE [NAME=VALUE ...]
+#   Starts tolvenar in CASE_DIR with the clock at DATE 10:00:00 UTC.  Settings:
+#   PANE_BEFORE   shell text run in the pane first (e.g. a line of earlier output)
+#   PANE_WRAP     command words put in front of the program (e.g. to change the user)
+#   PANE_ARGS     shell words after the program (arguments, redirections)
+#   PANE_TERM     TERM for the program (default tmux-256color)
+#   PANE_MOUNT_RO set: run in a private mount namespace with CASE_DIR bound read-only
+start_program() {
+  local date=$1
+  shift
+  local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v
+  rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid}
+  tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
+  for v in "${vars[@]}"; do
+    quoted_vars+=" $(printf '%q' "$v")"
+  done
+  # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
+  local asan="ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0"
+  local program
+  program="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
+  program+=" faketime $(printf '%q' "$date 10:00:00")"
+  # The shell that writes the pid then becomes the program, so the pid is the program's own.
+  program+=" sh -c 'echo \$\$ >\"\$0\"; exec \"\$@\"' $(printf '%q' "$CASE_OUT/pid")"
+  program+=" ${PANE_WRAP:-} $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
+  {
+    if [[ -n ${PANE_MOUNT_RO:-} ]]; then
+      # Bound over itself, read-only; the cd below then enters the read-only view.
+      local d
+      d=$(printf '%q' "$CASE_DIR")
+      echo "mount --bind $d $d && mount -o remount,bind,ro $d $d || exit 98"
+    fi
+    echo "cd $(printf '%q' "$CASE_DIR") || exit 99"
+    echo "${PANE_BEFORE:-}"
+    echo "$program 2>$(printf '%q' "$CASE_OUT/stderr.txt")"
+    # The terminal settings the program left behind, read in the same terminal.
+    echo "status=\$?"
+    echo "stty -a >$(printf '%q' "$CASE_OUT/stty.txt") 2>&1"
+    echo "echo \$status >$(printf '%q' "$CASE_OUT/status.txt")"
+    echo "printf '\\n[tolvenar exited %s]\\n' \$status"
+    echo "exit \$status"
+  } >"$script"
+  local command="sh $(printf '%q' "$script")"
+  if [[ -n ${PANE_MOUNT_RO:-} ]]; then
+    command="unshare -m $command"
+  fi
+  tmux -f /dev/null -L "$E2E_SOCKET" start-server \; \
+    set -g default-terminal tmux-256color \; set -g default-shell /bin/sh \; \
+    set -g status off \; set -s escape-time 0 \; set -g remain-on-exit on \; \
+    set -s set-clipboard on \; \
+    new-session -d -s "$CASE" -x 80 -y 25 -c "$CASE_DIR" "$command" ||
+    fail "tmux could not start the pane"
+}
+
+tmux_case() {
+  tmux -L "$E2E_SOCKET" "$@"
+}
+
+pane_field() {
+  tmux_case display -p -t "=$CASE:" "#{$1}"
+}
+
+send_keys() {
+  tmux_case send-keys -t "=$CASE:" "$@" || fail "send-keys $* failed"
+}
+
+program_pid() {
+  wait_until "the program's pid" test -s "$CASE_OUT/pid"
+  cat "$CASE_OUT/pid"
+}
+
+# ---- Reading the screen -------------------------------------------------------------------
+
+now_ms() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((t / 1000))
+}
+
+# Polls COMMAND every ~20 ms until it succeeds; fails after E2E_TIMEOUT_MS.
+wait_until() {
+  local what=$1
+  shift
+  local deadline=$(($(now_ms) + E2E_TIMEOUT_MS))
+  until "$@"; do
+    if (($(now_ms) > deadline)); then
+      fail "timed out waiting for $what"
+    fi
+    sleep 0.02
+  done
+}
+
+# Reads the pane into SCREEN_TEXT[1..25] (80 characters each) and SCREEN_FG/SCREEN_BG,
+# indexed (row - 1) * 80 + column - 1, by following the SGR state through the capture.
+capture_screen() {
+  local raw
+  raw=$(tmux_case capture-pane -p -e -N -t "=$CASE:") || fail "capture-pane failed"
+  SCREEN_TEXT=()
+  SCREEN_FG=()
+  SCREEN_BG=()
+  local fg=d bg=d bold=0 reverse=0 cell_fg=7 cell_bg=0 row=0 line rest text col params i c
+  local esc=$'\e'
+  local -a codes
+  while IFS= read -r line || [[ -n $line ]]; do
+    ((row++))
+    ((row > 25)) && break
+    rest=$line text="" col=0
+    while [[ -n $rest ]]; do
+      if [[ $rest =~ ^$esc\[([0-9\;:]*)m ]]; then
+        params=${BASH_REMATCH[1]}
+        rest=${rest:${#BASH_REMATCH[0]}}
+        IFS=';:' read -r -a codes <<<"${params:-0}"
+        ((${#codes[@]} == 0)) && codes=(0)
+        i=0
+        while ((i < ${#codes[@]})); do
+          c=$((10#${codes[i]:-0}))
+          case $c in
+            0) fg=d bg=d bold=0 reverse=0 ;;
+            1) bold=1 ;;
+            22) bold=0 ;;
+            7) reverse=1 ;;
+            27) reverse=0 ;;
+            3[0-7]) fg=$((c - 30)) ;;
+            9[0-7]) fg=$((c - 90 + 8)) ;;
+            39) fg=d ;;
+            4[0-7]) bg=$((c - 40)) ;;
+            10[0-7]) bg=$((c - 100 + 8)) ;;
+            49) bg=d ;;
+            38 | 48)
+              if [[ ${codes[i + 1]:-} == 5 ]]; then
+                if ((c == 38)); then fg=$((10#${codes[i + 2]:-0})); else bg=$((10#${codes[i + 2]:-0})); fi
+                ((i += 2))
+              elif [[ ${codes[i + 1]:-} == 2 ]]; then
+                if ((c == 38)); then fg=rgb; else bg=rgb; fi
+                ((i += 4))
+              fi
+              ;;
+          esac
+          ((i++))
+        done
+        pc_colour "$fg" 7 "$bold"
+        cell_fg=$PC_COLOUR
+        pc_colour "$bg" 0 0
+        cell_bg=$PC_COLOUR
+        if ((reverse)); then
+          c=$cell_fg cell_fg=$cell_bg cell_bg=$c
+        fi
+      elif [[ $rest == "$esc"* ]]; then
+        # Any other escape sequence carries no cell; drop it through its final byte.
+        if [[ $rest =~ ^$esc\[[0-9\;:?]*[@-~] || $rest =~ ^$esc. ]]; then
+          rest=${rest:${#BASH_REMATCH[0]}}
+        else
+          rest=${rest:1}
+        fi
+      elif [[ $rest == $'\x0e'* || $rest == $'\x0f'* ]]; then
+        rest=${rest:1} # SO/SI around line-drawing letters
+      else
+        SCREEN_FG[(row - 1) * 80 + col]=$cell_fg
+        SCREEN_BG[(row - 1) * 80 + col]=$cell_bg
+        text+=${rest:0:1}
+        rest=${rest:1}
+        ((col++))
+      fi
+    done
+    # Cells tmux leaves out at the end of a row are blank in the terminal's own colours.
+    while ((col < 80)); do
+      SCREEN_FG[(row - 1) * 80 + col]=7
+      SCREEN_BG[(row - 1) * 80 + col]=0
+      ((col++))
+    done
+    pad_80 "$text"
+    SCREEN_TEXT[row]=$PADDED
+  done <<<"$raw"
+  while ((row < 25)); do
+    ((row++))
+    pad_80 ""
+    SCREEN_TEXT[row]=$PADDED
+  done
+}
+
+# Pads to 80 characters (printf would count bytes, and the glyphs take several).
+# Sets PADDED.
+pad_80() {
+  local t=$1
+  while ((${#t} < 80)); do
+    t+="          "
+  done
+  PADDED=${t:0:80}
+}
+
+# Reads only the text of the pane into SCREEN_TEXT: much quicker, for specs without colours.
+capture_text() {
+  local raw row=0 line
+  raw=$(tmux_case capture-pane -p -N -t "=$CASE:") || fail "capture-pane failed"
+  SCREEN_TEXT=()
+  while IFS= read -r line || [[ -n $line ]]; do
+    ((row++))
+    ((row > 25)) && break
+    line=${line//[$'\x0e\x0f']/}
+    pad_80 "$line"
+    SCREEN_TEXT[row]=$PADDED
+  done <<<"$raw"
+  while ((row < 25)); do
+    ((row++))
+    pad_80 ""
+    SCREEN_TEXT[row]=$PADDED
+  done
+}
+
+# Sets PC_COLOUR to a curses colour as a PC number (bits 0 and 2 swapped); DEFAULT stands
+# for the terminal's own colour, BOLD makes 0..7 bright.
+pc_colour() {
+  local c=$1 default=$2 bold=$3
+  if [[ $c == d ]]; then
+    PC_COLOUR=$default
+  elif [[ $c == rgb ]] || ((c > 15)); then
+    PC_COLOUR=x$c
+  else
+    PC_COLOUR=$(((c & 10) | ((c & 1) << 2) | ((c & 4) >> 2)))
+    ((bold && PC_COLOUR < 8)) && ((PC_COLOUR += 8))
+  fi
+  return 0
+}
+
+row_text() {
+  local t=${SCREEN_TEXT[$1]}
+  echo "${t%"${t##*[! ]}"}"
+}
+
+# Colour runs of a row from the last capture: "1-12 7/0, 13-68 12/1, ...".
+row_colours() {
+  local r=$1 c start=1 prev="" cur out=""
+  for ((c = 1; c <= 81; c++)); do
+    if ((c <= 80)); then
+      cur="${SCREEN_FG[(r - 1) * 80 + c - 1]:-?}/${SCREEN_BG[(r - 1) * 80 + c - 1]:-?}"
+    else
+      cur=end
+    fi
+    if [[ $cur != "$prev" ]]; then
+      [[ -n $prev ]] && out+="$start-$((c - 1)) $prev, "
+      start=$c prev=$cur
+    fi
+  done
+  echo "${out%, }"
+}
+
+# Prints the live pane as rows with a right-edge "|" and, for rows with colour, their runs.
+# Also the way to write a new case: call it where the expected screen should be.
+snapshot() {
+  capture_screen
+  local r
+  echo "     ----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8"
+  for ((r = 1; r <= 25; r++)); do
+    printf '%3d  %s|\n' "$r" "${SCREEN_TEXT[r]}"
+  done
+  for ((r = 1; r <= 25; r++)); do
+    local runs
+    runs=$(row_colours "$r")
+    [[ $runs == "1-80 7/0" ]] || printf 'colours %2d: %s\n' "$r" "$runs"
+  done
+}
+
+# Checks one spec against the last capture; prints what differs.
+spec_mismatch() {
+  local spec=$1 r rest c text range fgbg
+  if [[ $spec =~ ^([0-9]+)=(.*)$ ]]; then
+    r=${BASH_REMATCH[1]} text=${BASH_REMATCH[2]}
+    local have
+    have=$(row_text "$r")
+    [[ $have == "$text" ]] && return 0
+    printf 'row %d\n  want |%s|\n  have |%s|\n' "$r" "$text" "$have"
+    return 1
+  elif [[ $spec =~ ^([0-9]+)~(.*)$ ]]; then
+    r=${BASH_REMATCH[1]} text=${BASH_REMATCH[2]}
+    [[ ${SCREEN_TEXT[r]} == *"$text"* ]] && return 0
+    printf 'row %d\n  want some |%s|\n  have      |%s|\n' "$r" "$text" "$(row_text "$r")"
+    return 1
+  elif [[ $spec =~ ^([0-9]+):([0-9]+)-([0-9]+)@([0-9]+)/([0-9]+)$ ]]; then
+    r=${BASH_REMATCH[1]}
+    local c1=${BASH_REMATCH[2]} c2=${BASH_REMATCH[3]} f=${BASH_REMATCH[4]} b=${BASH_REMATCH[5]}
+    for ((c = c1; c <= c2; c++)); do
+      if [[ ${SCREEN_FG[(r - 1) * 80 + c - 1]:-} != "$f" || ${SCREEN_BG[(r - 1) * 80 + c - 1]:-} != "$b" ]]; then
+        printf 'row %d columns %d-%d: want %s on %s, column %d is %s on %s\n  runs: %s\n' \
+          "$r" "$c1" "$c2" "$f" "$b" "$c" "${SCREEN_FG[(r - 1) * 80 + c - 1]:-?}" \
+          "${SCREEN_BG[(r - 1) * 80 + c - 1]:-?}" "$(row_colours "$r")"
+        return 1
+      fi
+    done
+    return 0
+  elif [[ $spec =~ ^([0-9]+):([0-9]+):(.*)$ ]]; then
+    r=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]} text=${BASH_REMATCH[3]}
+    local have=${SCREEN_TEXT[r]:c-1:${#text}}
+    [[ $have == "$text" ]] && return 0
+    printf 'row %d column %d\n  want |%s|\n  have |%s|\n  row  |%s|\n' "$r" "$c" "$text" "$have" \
+      "$(row_text "$r")"
+    return 1
+  fi
+  fail "bad screen spec: $spec"
+}
+
+is_colour_spec() {
+  [[ $1 =~ ^[0-9]+:[0-9]+-[0-9]+@[0-9]+/[0-9]+$ ]]
+}
+
+screen_matches() {
+  local spec colours=0
+  for spec in "$@"; do
+    is_colour_spec "$spec" && colours=1
+  done
+  if ((colours)); then
+    capture_screen
+  else
+    capture_text
+  fi
+  for spec in "$@"; do
+    spec_mismatch "$spec" >/dev/null || return 1
+  done
+}
+
+# Waits until every spec holds at once; on timeout prints the live pane and what differs.
+wait_for_screen() {
+  local deadline=$(($(now_ms) + E2E_TIMEOUT_MS)) spec
+  until screen_matches "$@"; do
+    if (($(now_ms) > deadline)); then
+      echo "FAIL [$CASE]: the screen did not match within ${E2E_TIMEOUT_MS} ms; live pane:" >&2
+      snapshot >&2
+      echo "differences:" >&2
+      for spec in "$@"; do
+        spec_mismatch "$spec" >&2
+      done
+      exit 1
+    fi
+    sleep 0.02
+  done
+}
+
+# wait_for_row ROW TEXT [COLUMN]: the whole row, or TEXT from COLUMN.
+wait_for_row() {
+  if (($# == 3)); then
+    wait_for_screen "$1:$3:$2"
+  else
+    wait_for_screen "$1=$2"
+  fi
+}
+
+# Waits until the pane shows the same thing on several captures in a row, for keys whose
+# exact outcome is not known in advance.
+wait_for_stable_screen() {
+  local previous="" current same=0 deadline=$(($(now_ms) + E2E_TIMEOUT_MS))
+  while ((same < 10)); do
+    current=$(tmux_case capture-pane -p -e -N -t "=$CASE:")
+    if [[ $current == "$previous" ]]; then
+      ((same++))
+    else
+      same=0
+    fi
+    previous=$current
+    (($(now_ms) > deadline)) && fail "the screen never settled"
+    sleep 0.02
+  done
+}
+
+# ---- Ending -------------------------------------------------------------------------------
+
+# tmux can leave the pane's shell unreaped (pane_dead set, no pane_dead_status), so the pane
+# script records the status itself and then prints a line; once that line shows, tmux has
+# also taken in everything the program wrote before it.
+program_has_ended() {
+  [[ -s $CASE_OUT/status.txt ]] &&
+    tmux_case capture-pane -p -t "=$CASE:" | grep -q '^\[tolvenar exited [0-9]*\]$'
+}
+
+# Prints the program's exit status.
+wait_for_exit() {
+  wait_until "the program to end" program_has_ended
+  cat "$CASE_OUT/status.txt"
+}
+
+# Every case ends here: the exit status, nothing on stderr (a sanitizer report included), and
+# the terminal given back as it was: canonical input with echo, off the alternate screen.
+finish_case() {
+  local want=$1 status
+  status=$(wait_for_exit)
+  local errors
+  errors=$(cat "$CASE_OUT/stderr.txt" 2>/dev/null)
+  if [[ -n $errors ]]; then
+    if grep -q 'Sanitizer\|runtime error' <<<"$errors"; then
+      echo "sanitizer report:" >&2
+    fi
+    printf '%s\n' "$errors" | head -40 >&2
+    fail "stderr is not empty"
+  fi
+  [[ $status == "$want" ]] || fail "exit status $status, expected $want"
+  [[ -s $CASE_OUT/stty.txt ]] || fail "no stty output after the program ended"
+  local settings
+  settings=$(tr ' ;' '\n\n' <"$CASE_OUT/stty.txt")
+  grep -qx icanon <<<"$settings" || fail "icanon is off after exit: $(cat "$CASE_OUT/stty.txt")"
+  grep -qx echo <<<"$settings" || fail "echo is off after exit: $(cat "$CASE_OUT/stty.txt")"
+  [[ $(pane_field alternate_on) == 0 ]] || fail "the alternate screen is still on after exit"
+}
