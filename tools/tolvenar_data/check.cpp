@@ -1,6 +1,7 @@
 #include "tolvenar_data/check.h"
 
-#include "tolvenar_data/cp437.h"
+#include "data/data_files.h"
+#include "platform/console.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
@@ -49,7 +50,7 @@ struct Checker {
   void examineCodes(const char* file, int record, std::string_view field, const char* what) {
     for (std::size_t i = 0; i < field.size(); ++i) {
       const auto code = static_cast<std::uint8_t>(field[i]);
-      if (actsOnScreen(code)) {
+      if (platform::isControlCode(code)) {
         finding(file, record,
                 std::string(what) + " position " + std::to_string(i + 1) + " holds code " +
                     std::to_string(code) + ", which acts on the screen as a control code");
@@ -150,36 +151,16 @@ struct Checker {
       note(kMarkerName, "nothing marked yet; the plan starts at plan day 1");
       return;
     }
-    // The program reads the number the field begins with, as in its own loading.
-    std::size_t i = 0;
-    while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\n')) {
-      ++i;
-    }
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-      negative = field[i] == '-';
-      ++i;
-    }
-    int value = 0;
-    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
-      value = value * 10 + (field[i] - '0');
-      ++i;
-    }
-    if (negative) {
-      value = -value;
-    }
-    int next = value + 1;
-    if (next == kRecordCount + 1) {
-      next = 1;
-    }
-    if (next < 1 || next > kRecordCount) {
+    // The program's own loading. Plan day 1 follows only a marked 366; any other field that
+    // leads there holds something the program never writes, so the file is damaged.
+    const int next = data::planDayAfter(field);
+    if (next == 1 && field != data::lastReadPlanDayText(kRecordCount)) {
       finding(kMarkerName, 1,
-              "holds " + std::to_string(value) + ", so the program would start at plan day " +
-                  std::to_string(next) + ", outside 1-" + std::to_string(kRecordCount) +
-                  ", and report missing data");
+              "holds a number the program never writes; the program starts again at plan day 1");
       return;
     }
-    note(kMarkerName, "last plan day marked read " + std::to_string(value) +
+    note(kMarkerName, "last plan day marked read " +
+                          std::to_string(next == 1 ? kRecordCount : next - 1) +
                           "; the program starts at plan day " + std::to_string(next));
     if (readingCount >= 0 && next > readingCount) {
       finding(kMarkerName, 1,

@@ -87,10 +87,12 @@ TEST(DataToolCheck, MarkerLeadsToAPlanDay) {
       {" 365", false, "starts at plan day 366"},
       {" 366", false, "starts at plan day 1"},
       {std::string(4, '\0'), false, "nothing marked yet"},
-      {"abc ", false, "starts at plan day 1"},
       {"", false, "empty"},
-      {" 999", true, "plan day 1000"},
-      {" -5 ", true, "plan day -4"},
+      {"41  ", false, "starts at plan day 42"},
+      // Fields the program never writes: it starts again rather than reading past the plan.
+      {" 999", true, "never writes; the program starts again at plan day 1"},
+      {" -5 ", true, "never writes; the program starts again at plan day 1"},
+      {"abc ", true, "never writes; the program starts again at plan day 1"},
       {" 7", true, "not a whole number of 4-byte records"},
   };
   for (const Case& c : cases) {

@@ -67,7 +67,8 @@ constexpr const char* kCheckHelp =
     "report missing data), texts with 50 positions without a blank, a fourth text line that\n"
     "runs past the frame, control codes that would act on the screen, heading text hidden\n"
     "after a highlight mark, a file length that is not a whole number of records, and a\n"
-    "marker that leads outside the plan. The record counts are shown as well.\n"
+    "marker that the program never writes or that leads beyond the readings. The record\n"
+    "counts are shown as well.\n"
     "Exit status 0 only when nothing is wrong.\n";
 
 struct Command {

@@ -9,15 +9,10 @@
 
 namespace datatool {
 
-// The code page 437 byte whose glyph is `ch`, if there is one. Only the printable ASCII
-// characters map to 32..126; the glyphs of codes 1..31 and 127 map to those codes.
+// The code page 437 byte whose glyph (as the program shows it) is `ch`, if there is one. Only
+// the printable ASCII characters map to 32..126; the glyphs of codes 1..31 and 127 map to those
+// codes. Code 0 is never given: the program shows it as a blank, which is code 32.
 std::optional<std::uint8_t> toCp437(char32_t ch);
-
-// The Unicode character of the glyph of `code`; code 0 gives U+0000.
-char32_t cp437Glyph(std::uint8_t code);
-
-// Codes that the program's console performs as control functions instead of showing them.
-bool actsOnScreen(std::uint8_t code);
 
 // Appends `ch` as UTF-8.
 void appendUtf8(std::string& out, char32_t ch);

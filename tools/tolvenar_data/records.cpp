@@ -1,48 +1,45 @@
 #include "tolvenar_data/records.h"
 
+#include <string>
+
+#include "data/data_files.h"
+#include "screen/day_screen.h"
+
 namespace datatool {
 
 bool isAbsentField(std::string_view field) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (i >= field.size() || field[i] == '\0') {
-      return true;
-    }
-  }
-  return false;
+  // The program reads whole fields; bytes a short field lacks read as code 0.
+  return field.size() < 3 || data::isAbsentRecord(field);
 }
 
 std::optional<int> highlightMarkPosition(std::string_view heading) {
-  const int last =
-      static_cast<int>(heading.size()) < kMarkLimit ? static_cast<int>(heading.size()) : kMarkLimit;
-  for (int p = last; p >= 1; --p) {
-    if (heading[p - 1] == '*') {
-      return p;
-    }
+  const data::ShownHeading shown = data::findHighlightMark(heading);
+  if (!shown.Highlighted) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  // The shown heading is everything before the mark.
+  return static_cast<int>(shown.text.size()) + 1;
 }
 
 TextSplit splitDayText(std::string_view text) {
+  // The program reads the field blank-filled to its width; the breaks are found in that.
+  std::string field(text.substr(0, kTextWidth));
+  field.resize(kTextWidth, ' ');
+  const screen::TextLines lines = screen::splitDayText(field);
+
   TextSplit split;
   int previous = 0;
   for (int k = 0; k < 3; ++k) {
-    int found = 0;
-    for (int p = previous + kLineWidth; p > previous; --p) {
-      if (p <= static_cast<int>(text.size()) && text[p - 1] == ' ') {
-        found = p;
-        break;
-      }
-    }
-    split.windowHasBlank[k] = found != 0;
-    split.breaks[k] = found != 0 ? found : previous + kLineWidth;
-    previous = split.breaks[k];
+    const std::string& line = lines[static_cast<std::size_t>(k)];
+    // Lines 2-4 lose the one blank that follows the previous break.
+    const bool dropped = k > 0 && field[static_cast<std::size_t>(previous)] == ' ';
+    split.breaks[static_cast<std::size_t>(k)] =
+        previous + static_cast<int>(line.size()) + (dropped ? 1 : 0);
+    // A line broken at a blank ends with it; a hard break ends inside a word.
+    split.windowHasBlank[static_cast<std::size_t>(k)] = line.empty() || line.back() == ' ';
+    previous = split.breaks[static_cast<std::size_t>(k)];
   }
-  const int b3 = split.breaks[2];
-  int length = kTextWidth - b3;
-  if (length > 0 && b3 < static_cast<int>(text.size()) && text[b3] == ' ') {
-    --length;
-  }
-  split.fourthLineLength = length;
+  split.fourthLineLength = static_cast<int>(lines[3].size());
   return split;
 }
 

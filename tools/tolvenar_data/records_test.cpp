@@ -30,12 +30,23 @@ TEST(DataToolSplit, FollowsTheProgramsBreakRule) {
   // The fourth line loses its one leading blank.
   split = splitDayText(field(160, {50, 100, 150, 151}));
   EXPECT_EQ(split.fourthLineLength, 9);
+
+  // A break right after the previous one leaves an empty line; it still broke at a blank.
+  split = splitDayText(field(160, {50, 51, 101, 150}));
+  EXPECT_EQ(split.breaks, (std::array<int, 3>{50, 51, 101}));
+  EXPECT_EQ(split.windowHasBlank, (std::array<bool, 3>{true, true, true}));
+  EXPECT_EQ(split.fourthLineLength, 59);
 }
 
 TEST(DataToolSplit, FindsWindowsWithoutABlankAndLongFourthLines) {
   TextSplit split = splitDayText(field(160, {60, 100, 150}));
   EXPECT_EQ(split.windowHasBlank, (std::array<bool, 3>{false, true, true}));
   EXPECT_EQ(split.breaks[0], 50);  // a hard break keeps the split going
+
+  // After a hard break the next line still drops the blank that follows it.
+  split = splitDayText(field(160, {51, 100, 150}));
+  EXPECT_EQ(split.breaks, (std::array<int, 3>{50, 100, 150}));
+  EXPECT_EQ(split.windowHasBlank, (std::array<bool, 3>{false, true, true}));
 
   split = splitDayText(field(160, {36, 72, 108}));
   EXPECT_EQ(split.breaks, (std::array<int, 3>{36, 72, 108}));

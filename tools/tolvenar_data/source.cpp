@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "tolvenar_data/cp437.h"
 #include "tolvenar_data/records.h"
 
@@ -175,7 +177,7 @@ std::optional<std::string> encode(const Field& field, int line, std::string_view
     if (!code) {
       report.at(line, column, "character " + quoted(field.chars[i]) + " has no code page 437 form");
       good = false;
-    } else if (actsOnScreen(*code)) {
+    } else if (platform::isControlCode(*code)) {
       report.at(line, column,
                 "character " + quoted(field.chars[i]) + " is code " + std::to_string(*code) +
                     ", which the program performs as a control code instead of showing it");
@@ -413,13 +415,13 @@ std::optional<std::string> decodeField(std::string_view bytes, int record, std::
   bool good = true;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto code = static_cast<std::uint8_t>(bytes[i]);
-    if (code == 0 || actsOnScreen(code)) {
+    if (code == 0 || platform::isControlCode(code)) {
       report.record(record, std::string(what) + " position " + std::to_string(i + 1) +
                                 " holds code " + std::to_string(code) +
                                 ", which a source cannot hold");
       good = false;
     } else {
-      appendUtf8(text, cp437Glyph(code));
+      text += platform::cp437Utf8(code);
     }
   }
   if (!good) {
