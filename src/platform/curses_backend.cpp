@@ -25,6 +25,13 @@
 
 namespace platform {
 
+namespace {
+
+// A key press with no PC code of its own: it ends a report but matches no command.
+const KeyCode kKeyWithoutCode = extendedKey(0);
+
+}  // namespace
+
 // ---- Key numbers: our copies must match the curses header -------------------------------
 
 static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
@@ -70,6 +77,8 @@ KeyCode decodeCursesKey(int cursesKey) {
       return extended(83);
     case kBackTab:
       return extended(15);
+    case kCentre:
+      return extended(76);
     case kF0 + 11:
       return extended(133);
     case kF0 + 12:
@@ -88,10 +97,12 @@ KeyCode decodeCursesKey(int cursesKey) {
   if (cursesKey >= kF0 + 1 && cursesKey <= kF0 + 10) {
     return extended(59 + cursesKey - (kF0 + 1));
   }
-  // Code 0 would read as the start of an extended key; 128..255 are pieces of a multibyte
-  // character, not a key of their own.
-  if (cursesKey >= 1 && cursesKey <= 126) {
+  if (cursesKey >= 1 && cursesKey <= 255) {
     return KeyCode(1, static_cast<char>(cursesKey));
+  }
+  // Any other key press still is one (it ends a report) but matches no command.
+  if (cursesKey > 255 && cursesKey != kResize) {
+    return kKeyWithoutCode;
   }
   return {};
 }
@@ -282,6 +293,7 @@ class TerminalBackend final : public ConsoleBackend {
   void handleFlags();
   KeyCode takeKey();
   KeyCode afterEscape();
+  void skipContinuationBytes();
   void hangUp() {
     if (gEndSignal == 0) {
       gEndSignal = SIGHUP;
@@ -745,7 +757,21 @@ KeyCode TerminalBackend::afterEscape() {
     getch();
     timeout(0);
   }
-  return {};  // Alt with a key, or an unknown sequence: not a key for us
+  return kKeyWithoutCode;  // Alt with a key, or an unknown sequence: never Esc
+}
+
+// A character typed in a UTF-8 locale arrives as several bytes; it is one key press.
+void TerminalBackend::skipContinuationBytes() {
+  for (int i = 0; i < 3; ++i) {
+    const int c = getch();
+    if (c == ERR) {
+      return;
+    }
+    if (c < 0x80 || c > 0xBF) {
+      ungetch(c);
+      return;
+    }
+  }
 }
 
 // Takes what curses has until a key that counts. Returns "" when nothing more is waiting.
@@ -767,6 +793,11 @@ KeyCode TerminalBackend::takeKey() {
       gResized = 1;
       handleFlags();
       continue;
+    }
+    if (c >= 0xC0 && c <= 0xFF && utf8_) {
+      skipContinuationBytes();
+    } else if (c >= 0x80 && c <= 0xBF && utf8_) {
+      continue;  // a stray piece of a character already taken
     }
     KeyCode key = c == 27 ? afterEscape() : decodeCursesKey(c);
     if (!key.empty()) {

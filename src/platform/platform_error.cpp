@@ -60,7 +60,12 @@ void reportUnhandledFailure(int code, unsigned location) {
     screen.writeText(" at pgm-ctr:");
     screen.writeNumber(static_cast<int>(location));
     // The alternate screen of most terminals vanishes at the end: repeat the report below it.
-    screen.printAfterEnd(report);
+    // Before the screen is taken the line went to the terminal directly.
+    if (screen.screenTaken()) {
+      screen.printAfterEnd(report);
+    } else {
+      screen.writeLine();
+    }
   } catch (const PlatformError&) {
     // Nothing is left to report a failure of the report itself to.
   }

@@ -9,7 +9,7 @@ KeyCode extended(int scanCode) {
   return KeyCode{'\0', static_cast<char>(scanCode)};
 }
 
-// Each row: a key as curses reports it, and what the program receives ("" = ignored).
+// Each row: a key as curses reports it, and what the program receives ("" = not a key press).
 TEST(DecodeCursesKey, Table) {
   using namespace curses_key;
   const struct {
@@ -52,11 +52,11 @@ TEST(DecodeCursesKey, Table) {
       // Not keys for the program.
       {"resize", kResize, ""},
       {"NUL", 0, ""},
-      {"UTF-8 lead byte", 0xC3, ""},
-      {"byte 255", 255, ""},
-      {"keypad 5", kCentre, ""},
-      {"F13", kF0 + 13, ""},
-      {"unknown code", 0777, ""},
+      {"UTF-8 lead byte", 0xC3, "\xc3"},
+      {"byte 255", 255, "\xff"},
+      {"keypad 5", kCentre, std::string("\0\x4c", 2)},
+      {"F13", kF0 + 13, std::string("\0\0", 2)},
+      {"unknown code", 0777, std::string("\0\0", 2)},
       {"ERR", -1, ""},
   };
   for (const auto& c : cases) {

@@ -306,5 +306,20 @@ TEST(FailureTransfer, UnhandledFailuresEndWithTheErrorLine) {
   resetProgramState();
 }
 
+// Before the screen is taken the report goes to the terminal as it stands, once.
+TEST(FailureTransfer, EarlyFailureIsReportedOnTheLaunchTerminal) {
+  ScriptedBackend backend;
+  resetProgramState();
+  platform::console().reset();
+  platform::console().attach(backend);
+  EXPECT_THROW(platform::runWithFailureTransfer([] { platform::raisePlatformError(5); }),
+               platform::ProgramEnd);
+  ASSERT_EQ(backend.launchLines().size(), 2u);
+  EXPECT_EQ(backend.launchLines()[1].rfind("Error 5  at pgm-ctr: ", 0), 0u);
+  EXPECT_TRUE(backend.afterEndLines().empty());
+  EXPECT_FALSE(backend.screenTaken());
+  EXPECT_TRUE(backend.restored());
+}
+
 }  // namespace
 }  // namespace shell
