@@ -800,7 +800,9 @@ KeyCode TerminalBackend::takeKey() {
       continue;  // a stray piece of a character already taken
     }
     KeyCode key = c == 27 ? afterEscape() : decodeCursesKey(c);
-    if (!key.empty()) {
+    // While the window is too small to show the grid, a key would act unseen (Ins would mark a
+    // reading nobody saw): such keys are dropped.
+    if (!key.empty() && fits_) {
       return key;
     }
   }
