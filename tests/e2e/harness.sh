@@ -10,7 +10,7 @@
 #   send_keys Right                   (tmux key names; send_keys -H 1b 5b 44 for raw bytes)
 #   finish_case 0                     exit status, empty stderr, sane terminal afterwards
 #
-# Screen specs, rows and columns from 1:
+# Screen expectations, rows and columns from 1:
 #   R=TEXT          row R is exactly TEXT (trailing blanks ignored); "R=" is a blank row
 #   R~TEXT          row R contains TEXT somewhere
 #   R:C:TEXT        row R holds TEXT from column C
@@ -38,14 +38,15 @@ e2e_setup() {
   command -v faketime >/dev/null || e2e_die "faketime is not installed"
   [[ -n ${TOLVENAR_BIN:-} && -x $TOLVENAR_BIN ]] || e2e_die "TOLVENAR_BIN is not an executable: ${TOLVENAR_BIN:-unset}"
   E2E_NAME=$(basename "$0" .sh)
-  E2E_SOCKET="tolvenar-$E2E_NAME-$$"
-  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tolvenar-$E2E_NAME.XXXXXX") || e2e_die "no temp dir"
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tolvenar-$E2E_NAME.$$.XXXXXX") || e2e_die "no temp dir"
+  # The server's socket lives in the temp dir, so it goes away with it.
+  E2E_SOCKET=$E2E_TMP/tmux.sock
   chmod 755 "$E2E_TMP"  # cases run as another user need to reach their directory
   trap e2e_cleanup EXIT
 }
 
 e2e_cleanup() {
-  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+  tmux -S "$E2E_SOCKET" kill-server >/dev/null 2>&1
   rm -rf "$E2E_TMP"
 }
 
@@ -59,7 +60,7 @@ run_case() {
     echo "FAIL $name"
     E2E_FAILED_CASES+=("$name")
   fi
-  tmux -L "$E2E_SOCKET" kill-session -t "=$name" >/dev/null 2>&1
+  tmux -S "$E2E_SOCKET" kill-session -t "=$name" >/dev/null 2>&1
   return 0
 }
 
@@ -164,11 +165,12 @@ start_program() {
     echo "printf '\\n[tolvenar exited %s]\\n' \$status"
     echo "exit \$status"
   } >"$script"
-  local command="sh $(printf '%q' "$script")"
+  local command
+  command="sh $(printf '%q' "$script")"
   if [[ -n ${PANE_MOUNT_RO:-} ]]; then
     command="unshare -m $command"
   fi
-  tmux -f /dev/null -L "$E2E_SOCKET" start-server \; \
+  tmux -f /dev/null -S "$E2E_SOCKET" start-server \; \
     set -g default-terminal tmux-256color \; set -g default-shell /bin/sh \; \
     set -g status off \; set -s escape-time 0 \; set -g remain-on-exit on \; \
     set -s set-clipboard on \; \
@@ -177,7 +179,7 @@ start_program() {
 }
 
 tmux_case() {
-  tmux -L "$E2E_SOCKET" "$@"
+  tmux -S "$E2E_SOCKET" "$@"
 }
 
 pane_field() {
@@ -311,7 +313,7 @@ pad_80() {
   PADDED=${t:0:80}
 }
 
-# Reads only the text of the pane into SCREEN_TEXT: much quicker, for specs without colours.
+# Reads only the text of the pane into SCREEN_TEXT: much quicker, when nothing asks about colours.
 capture_text() {
   local raw row=0 line
   raw=$(tmux_case capture-pane -p -N -t "=$CASE:") || fail "capture-pane failed"
@@ -383,22 +385,22 @@ snapshot() {
   done
 }
 
-# Checks one spec against the last capture; prints what differs.
-spec_mismatch() {
-  local spec=$1 r rest c text range fgbg
-  if [[ $spec =~ ^([0-9]+)=(.*)$ ]]; then
+# Checks one expectation against the last capture; prints what differs.
+want_mismatch() {
+  local want=$1 r c text
+  if [[ $want =~ ^([0-9]+)=(.*)$ ]]; then
     r=${BASH_REMATCH[1]} text=${BASH_REMATCH[2]}
     local have
     have=$(row_text "$r")
     [[ $have == "$text" ]] && return 0
     printf 'row %d\n  want |%s|\n  have |%s|\n' "$r" "$text" "$have"
     return 1
-  elif [[ $spec =~ ^([0-9]+)~(.*)$ ]]; then
+  elif [[ $want =~ ^([0-9]+)~(.*)$ ]]; then
     r=${BASH_REMATCH[1]} text=${BASH_REMATCH[2]}
     [[ ${SCREEN_TEXT[r]} == *"$text"* ]] && return 0
     printf 'row %d\n  want some |%s|\n  have      |%s|\n' "$r" "$text" "$(row_text "$r")"
     return 1
-  elif [[ $spec =~ ^([0-9]+):([0-9]+)-([0-9]+)@([0-9]+)/([0-9]+)$ ]]; then
+  elif [[ $want =~ ^([0-9]+):([0-9]+)-([0-9]+)@([0-9]+)/([0-9]+)$ ]]; then
     r=${BASH_REMATCH[1]}
     local c1=${BASH_REMATCH[2]} c2=${BASH_REMATCH[3]} f=${BASH_REMATCH[4]} b=${BASH_REMATCH[5]}
     for ((c = c1; c <= c2; c++)); do
@@ -410,7 +412,7 @@ spec_mismatch() {
       fi
     done
     return 0
-  elif [[ $spec =~ ^([0-9]+):([0-9]+):(.*)$ ]]; then
+  elif [[ $want =~ ^([0-9]+):([0-9]+):(.*)$ ]]; then
     r=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]} text=${BASH_REMATCH[3]}
     local have=${SCREEN_TEXT[r]:c-1:${#text}}
     [[ $have == "$text" ]] && return 0
@@ -418,38 +420,38 @@ spec_mismatch() {
       "$(row_text "$r")"
     return 1
   fi
-  fail "bad screen spec: $spec"
+  fail "bad screen expectation: $want"
 }
 
-is_colour_spec() {
+is_colour_want() {
   [[ $1 =~ ^[0-9]+:[0-9]+-[0-9]+@[0-9]+/[0-9]+$ ]]
 }
 
 screen_matches() {
-  local spec colours=0
-  for spec in "$@"; do
-    is_colour_spec "$spec" && colours=1
+  local want colours=0
+  for want in "$@"; do
+    is_colour_want "$want" && colours=1
   done
   if ((colours)); then
     capture_screen
   else
     capture_text
   fi
-  for spec in "$@"; do
-    spec_mismatch "$spec" >/dev/null || return 1
+  for want in "$@"; do
+    want_mismatch "$want" >/dev/null || return 1
   done
 }
 
-# Waits until every spec holds at once; on timeout prints the live pane and what differs.
+# Waits until every expectation holds at once; on timeout prints the live pane and what differs.
 wait_for_screen() {
-  local deadline=$(($(now_ms) + E2E_TIMEOUT_MS)) spec
+  local deadline=$(($(now_ms) + E2E_TIMEOUT_MS)) want
   until screen_matches "$@"; do
     if (($(now_ms) > deadline)); then
       echo "FAIL [$CASE]: the screen did not match within ${E2E_TIMEOUT_MS} ms; live pane:" >&2
       snapshot >&2
       echo "differences:" >&2
-      for spec in "$@"; do
-        spec_mismatch "$spec" >&2
+      for want in "$@"; do
+        want_mismatch "$want" >&2
       done
       exit 1
     fi
@@ -516,7 +518,7 @@ finish_case() {
   [[ $status == "$want" ]] || fail "exit status $status, expected $want"
   [[ -s $CASE_OUT/stty.txt ]] || fail "no stty output after the program ended"
   local settings
-  settings=$(tr ' ;' '\n\n' <"$CASE_OUT/stty.txt")
+  settings=$(tr ' ;' '\n' <"$CASE_OUT/stty.txt")
   grep -qx icanon <<<"$settings" || fail "icanon is off after exit: $(cat "$CASE_OUT/stty.txt")"
   grep -qx echo <<<"$settings" || fail "echo is off after exit: $(cat "$CASE_OUT/stty.txt")"
   [[ $(pane_field alternate_on) == 0 ]] || fail "the alternate screen is still on after exit"

@@ -8,7 +8,7 @@ e2e_setup
 DATE=2026-03-10
 BACK_TO_TODAY="22=                            PgUp  Go back to today"
 
-# shown DAY WEEKDAY DATE_TEXT PLAN_DAY: the day screen's specs for one shown day.
+# shown DAY WEEKDAY DATE_TEXT PLAN_DAY: the day screen expectations for one shown day.
 shown() {
   local day=$1 weekday=$2 date=$3 plan=$4
   local reading="BIBLE READING:  Reading $plan"
@@ -20,9 +20,9 @@ shown() {
 }
 
 wait_for_day() {
-  local specs
-  mapfile -t specs < <(shown "$@")
-  wait_for_screen "${specs[@]}" "${@:5}"
+  local wants
+  mapfile -t wants < <(shown "$@")
+  wait_for_screen "${wants[@]}" "${@:5}"
 }
 
 # Left and Right step a day, PgUp goes back; row 22 offers the way back only away from today.

@@ -13,7 +13,7 @@ title_then_day_screen() {
   new_case title_then_day_screen
   make_data "$CASE_DIR"
   PANE_BEFORE="echo 'previous output'" start_program 2026-12-21
-  wait_for_screen "1=previous output" "2=" "3=TOLVENAR  Version 1.2 R" "4~20"
+  wait_for_screen "1=previous output" "2=" "3=TOLVENAR  Version 1.2 R" "5="
   wait_for_screen "1=" "2=" \
     "3:13:$TOP_EDGE█" "4:13:$SIDE█" \
     "5:13:│  Monday                           December 21, 2026  │█" \
@@ -30,6 +30,18 @@ title_then_day_screen() {
     "5:16-21@14/1" "5:49-65@14/1" "7:36-43@14/1" \
     "10:16-55@15/1" "12:16-65@15/1" "15:16-25@15/1" "17:27-51@15/1" "11:14-67@12/1" \
     "24:1-2@15/2" "24:5-17@10/0" "24:32-34@15/2" "24:37-48@10/0" "24:71-73@15/2" "24:76-79@10/0"
+  send_keys Escape
+  finish_case 0
+}
+
+# An 8-colour terminal shows the same colours, the bright ones as bold.
+eight_colour_terminal() {
+  new_case eight_colour_terminal
+  make_data "$CASE_DIR"
+  PANE_TERM=screen start_program 2026-12-21
+  wait_for_screen "3:13:$TOP_EDGE█" "5:16:Monday " "24=$LEGEND" \
+    "3:13-68@12/1" "19:13-69@9/0" "5:16-21@14/1" "12:16-65@15/1" \
+    "24:1-2@15/2" "24:5-17@10/0" "24:71-73@15/2"
   send_keys Escape
   finish_case 0
 }
@@ -98,6 +110,7 @@ missing_file_created_empty() {
 }
 
 run_case title_then_day_screen
+run_case eight_colour_terminal
 run_case monochrome_scheme
 run_case unset_clock_prompt
 run_case sample_data
