@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The reports and every way out on the real terminal: missing data, hostile bytes in the data,
 # signals, a rejected date, files that cannot be written, and the command line.
-source "$(dirname "$0")/harness.sh"
+source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
 
 DATE=2026-12-21

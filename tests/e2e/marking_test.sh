@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Marking readings with Ins on the real terminal, and the plan position a later run starts from.
-source "$(dirname "$0")/harness.sh"
+source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
 
 DATE=2026-03-10

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real key path: arrows and PgUp through tmux, keys that must be ignored, the arrow
 # sequences of other terminals, unknown sequences, and a burst of repeated keys.
-source "$(dirname "$0")/harness.sh"
+source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
 
 # 10 March 2026 is a Tuesday, day 69 of the year.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up on a real terminal: the title below earlier output, the first day screen with its
 # colours, the monochrome scheme, the date prompt of an unset clock, and the sample data.
-source "$(dirname "$0")/harness.sh"
+source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
 
 TOP_EDGE="┌─────────╫─────────────────────────────────╫──────────┐"
