@@ -29,6 +29,7 @@ class NullBackend final : public platform::ConsoleBackend {
   void pause(std::chrono::microseconds) override {}
   bool colorCapable() override { return true; }
   int endSignal() override { return 0; }
+  void finishTone() override {}
   void restore() override {}
   void printAfterEnd(std::string_view) override {}
 };

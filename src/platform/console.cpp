@@ -336,6 +336,10 @@ int Console::readEquipmentByte() {
   return backend().colorCapable() ? 0x20 : 0x30;
 }
 
+void Console::letToneFinish() {
+  backend().finishTone();
+}
+
 void Console::restoreConsole() {
   present();
   backend().restore();

@@ -71,6 +71,8 @@ class ConsoleBackend {
   virtual bool colorCapable() = 0;
   // Non-zero once a signal (or a hang-up) asked the program to end.
   virtual int endSignal() = 0;
+  // Waits until queued and sounding tones have played.
+  virtual void finishTone() = 0;
   // Lets a sounding tone finish and gives the terminal back as it was at launch.
   virtual void restore() = 0;
   // A line shown on the restored terminal after the end (the last-resort failure report).
@@ -105,6 +107,7 @@ class Console {
   void beep();
   void pauseSeconds(double seconds);
   int readEquipmentByte();
+  void letToneFinish();
   void restoreConsole();
   void printAfterEnd(std::string_view cp437Text);
 

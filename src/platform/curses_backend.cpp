@@ -276,6 +276,7 @@ class TerminalBackend final : public ConsoleBackend {
   void pause(std::chrono::microseconds length) override;
   bool colorCapable() override;
   int endSignal() override { return gEndSignal; }
+  void finishTone() override;
   void restore() override;
 
   void printAfterEnd(std::string_view cp437Text) override {
@@ -424,17 +425,24 @@ void TerminalBackend::restoreSignals() {
   signalsInstalled_ = false;
 }
 
-void TerminalBackend::restore() {
+// Queued tones still play, spaced as usual, and the last is not cut short.
+void TerminalBackend::finishTone() {
   if (restored_) {
     return;
   }
-  // Queued tones still play, spaced as usual, and the last is not cut short.
   while (pendingBeeps_ > 0) {
     sleepFor(nextBeep_ - Clock::now());
     soundBell();
     --pendingBeeps_;
   }
   sleepFor(toneEnd_ - Clock::now());
+}
+
+void TerminalBackend::restore() {
+  if (restored_) {
+    return;
+  }
+  finishTone();
   restored_ = true;
   if (screenOn_) {
     if (linuxConsole_) {

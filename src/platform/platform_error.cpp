@@ -73,6 +73,7 @@ void reportUnhandledFailure(int code, unsigned location) {
 }
 
 void endProgram(int status) {
+  console().letToneFinish();
   try {
     closeAllFiles();
   } catch (const PlatformError&) {

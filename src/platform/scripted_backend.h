@@ -33,6 +33,7 @@ class ScriptedBackend : public ConsoleBackend {
   const std::vector<std::string>& afterEndLines() const { return afterEnd_; }
   bool screenTaken() const { return screenTaken_; }
   bool restored() const { return restored_; }
+  bool toneFinishedBeforeRestore() const { return toneFinishedBeforeRestore_; }
   std::size_t keysWaiting() const { return buffer_.size(); }
 
   void printLaunchText(std::string_view cp437Text, bool lineEnd) override;
@@ -47,6 +48,7 @@ class ScriptedBackend : public ConsoleBackend {
   void pause(std::chrono::microseconds length) override { pauses_.push_back(length); }
   bool colorCapable() override { return colorCapable_; }
   int endSignal() override { return endSignal_; }
+  void finishTone() override { toneFinishedBeforeRestore_ = !restored_; }
   void restore() override { restored_ = true; }
   void printAfterEnd(std::string_view cp437Text) override;
 
@@ -64,6 +66,7 @@ class ScriptedBackend : public ConsoleBackend {
   int endSignal_ = 0;
   bool screenTaken_ = false;
   bool restored_ = false;
+  bool toneFinishedBeforeRestore_ = false;
 };
 
 }  // namespace platform

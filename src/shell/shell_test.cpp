@@ -62,6 +62,7 @@ TEST_F(ProgramTest, StartsWithTitleAndPauseThenEndsOnEsc) {
   ASSERT_EQ(backend.pauses().size(), 1u);
   EXPECT_EQ(backend.pauses()[0].count() / 1000, 549);
   EXPECT_TRUE(screenIsBlank());
+  EXPECT_TRUE(backend.toneFinishedBeforeRestore());
   EXPECT_TRUE(backend.restored());
   EXPECT_FALSE(testing_support::fileExists("marker"));
   EXPECT_EQ(calendar::Today.WeekdayName, "Monday");
