@@ -24,9 +24,8 @@ class ScriptedBackend : public ConsoleBackend {
 
   int beeps() const { return beeps_; }
   int presents() const { return static_cast<int>(frames_.size()); }
-  // Every grid shown, in order, with the cursor it was shown with.
+  // Every grid shown, in order.
   const std::vector<Grid>& frames() const { return frames_; }
-  const std::vector<Position>& frameCursors() const { return frameCursors_; }
   const std::vector<std::chrono::microseconds>& pauses() const { return pauses_; }
   // Launch text, one entry per line, as UTF-8 glyphs.
   const std::vector<std::string>& launchLines() const { return launchLines_; }
@@ -38,10 +37,7 @@ class ScriptedBackend : public ConsoleBackend {
 
   void printLaunchText(std::string_view cp437Text, bool lineEnd) override;
   void takeScreen() override { screenTaken_ = true; }
-  void present(const Grid& grid, Position cursor) override {
-    frames_.push_back(grid);
-    frameCursors_.push_back(cursor);
-  }
+  void present(const Grid& grid, Position) override { frames_.push_back(grid); }
   KeyCode pollKey() override;
   KeyCode waitKey() override;
   void beep() override { ++beeps_; }
@@ -62,7 +58,6 @@ class ScriptedBackend : public ConsoleBackend {
   std::vector<std::chrono::microseconds> pauses_;
   int beeps_ = 0;
   std::vector<Grid> frames_;
-  std::vector<Position> frameCursors_;
   int endSignal_ = 0;
   bool screenTaken_ = false;
   bool restored_ = false;
