@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "testing/fixtures.h"
 #include "tolvenar_data/fixtures.h"
 
 namespace datatool {
@@ -18,15 +18,7 @@ const fs::path kDataDir = fs::path(__FILE__).parent_path().parent_path().parent_
 
 class DataToolCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("tolvenar-data-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "src");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "src"); }
 
   int run(std::vector<std::string> args) {
     out_.str("");
@@ -35,14 +27,12 @@ class DataToolCli : public ::testing::Test {
   }
 
   static void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing_support::writeFile(path.string(), bytes);
   }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string read(const fs::path& path) { return testing_support::readFile(path.string()); }
 
-  fs::path dir_;
+  testing_support::TempDir tempDir_;
+  fs::path dir_ = tempDir_.path();
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -93,6 +83,15 @@ TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   }
   EXPECT_EQ(run({"--help"}), kExitOk);
   EXPECT_EQ(run({"--version"}), kExitOk);
+}
+
+// A file that is there but cannot be read (a symbolic link loop) is a fault, not a missing file.
+TEST_F(DataToolCli, UnreadableFileIsNotTakenForMissing) {
+  fs::create_symlink("splift.pas", dir_ / "src/splift.pas");
+  EXPECT_NE(run({"check", (dir_ / "src").string()}), kExitOk);
+  const std::string said = out_.str() + err_.str();
+  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+  EXPECT_NE(said.find("splift.pas"), std::string::npos) << said;
 }
 
 TEST_F(DataToolCli, ShippedDataBuildsAndPassesCheck) {

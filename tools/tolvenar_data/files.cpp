@@ -12,6 +12,13 @@ FileRead readWholeFile(const fs::path& path) {
   FileRead result;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
+  if (ec && status.type() != fs::file_type::not_found) {
+    // A file that cannot be looked at (a symbolic link loop, a directory without access) is
+    // there but unreadable; taking it for missing would hide the fault.
+    result.exists = true;
+    result.error = ec.message();
+    return result;
+  }
   if (!fs::exists(status)) {
     return result;
   }
