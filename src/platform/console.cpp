@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -75,11 +76,7 @@ void Console::endIfSignalled() {
   if (signal == 0) {
     return;
   }
-  try {
-    closeAllFiles();
-  } catch (const PlatformError&) {
-    // The program ends anyway.
-  }
+  // endProgram closes the files; the screen is left blank as at every other ending.
   grid_ = Grid{};
   cursor_ = Position{};
   endProgram(128 + signal);

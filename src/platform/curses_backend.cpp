@@ -48,41 +48,40 @@ static_assert(curses_key::kLowerRight == KEY_C3 && curses_key::kResize == KEY_RE
 // ---- Pure mappings ------------------------------------------------------------------------
 
 KeyCode decodeCursesKey(int cursesKey) {
-  const auto extended = [](int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; };
   using namespace curses_key;
   switch (cursesKey) {
     case kLeft:
-      return extended(75);
+      return extendedKey(kScanLeft);
     case kRight:
-      return extended(77);
+      return extendedKey(kScanRight);
     case kUp:
-      return extended(72);
+      return extendedKey(72);
     case kDown:
-      return extended(80);
+      return extendedKey(80);
     case kPageUp:
     case kUpperRight:
-      return extended(73);
+      return extendedKey(kScanPgUp);
     case kPageDown:
     case kLowerRight:
-      return extended(81);
+      return extendedKey(81);
     case kHome:
     case kUpperLeft:
-      return extended(71);
+      return extendedKey(71);
     case kEnd:
     case kLowerLeft:
-      return extended(79);
+      return extendedKey(79);
     case kInsert:
-      return extended(82);
+      return extendedKey(kScanIns);
     case kDelete:
-      return extended(83);
+      return extendedKey(83);
     case kBackTab:
-      return extended(15);
+      return extendedKey(15);
     case kCentre:
-      return extended(76);
+      return extendedKey(76);
     case kF0 + 11:
-      return extended(133);
+      return extendedKey(133);
     case kF0 + 12:
-      return extended(134);
+      return extendedKey(134);
     case '\n':
     case '\r':
     case kEnter:
@@ -95,7 +94,7 @@ KeyCode decodeCursesKey(int cursesKey) {
       break;
   }
   if (cursesKey >= kF0 + 1 && cursesKey <= kF0 + 10) {
-    return extended(59 + cursesKey - (kF0 + 1));
+    return extendedKey(59 + cursesKey - (kF0 + 1));
   }
   if (cursesKey >= 1 && cursesKey <= 255) {
     return KeyCode(1, static_cast<char>(cursesKey));
@@ -854,9 +853,27 @@ std::unique_ptr<ConsoleBackend> makeTerminalBackend() {
 }
 
 std::unique_ptr<ConsoleBackend> makeTerminalBackend(int inputFd, int outputFd) {
-  FILE* in = fdopen(dup(inputFd), "r");
-  FILE* out = fdopen(dup(outputFd), "w");
+  // Each stream owns its duplicate once opened; a half-made pair is released before the throw.
+  const auto openStream = [](int fd, const char* mode) -> FILE* {
+    const int copy = dup(fd);
+    if (copy < 0) {
+      return nullptr;
+    }
+    FILE* stream = fdopen(copy, mode);
+    if (stream == nullptr) {
+      close(copy);
+    }
+    return stream;
+  };
+  FILE* in = openStream(inputFd, "r");
+  FILE* out = openStream(outputFd, "w");
   if (in == nullptr || out == nullptr) {
+    if (in != nullptr) {
+      std::fclose(in);
+    }
+    if (out != nullptr) {
+      std::fclose(out);
+    }
     throw TerminalUnusable("cannot use the terminal: its descriptors cannot be opened");
   }
   return std::make_unique<TerminalBackend>(in, out, true);

@@ -3,13 +3,15 @@
 namespace datatool {
 
 std::string formatProblem(const Problem& problem) {
+  // Appended piece by piece: GCC 12 warns falsely about `"literal" + std::string&&` here.
   std::string text = problem.file;
   if (problem.line > 0) {
-    text += ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column);
+    text.append(":").append(std::to_string(problem.line));
+    text.append(":").append(std::to_string(problem.column));
   } else if (problem.record > 0) {
-    text += ": record " + std::to_string(problem.record);
+    text.append(": record ").append(std::to_string(problem.record));
   }
-  return text + ": " + problem.message;
+  return text.append(": ").append(problem.message);
 }
 
 }  // namespace datatool
