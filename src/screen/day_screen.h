@@ -18,4 +18,12 @@ void drawDayScreen();
 // Breaks the 160-character daily text into three lines of at most 50 characters and the rest.
 TextLines splitDayText(std::string_view dayText);
 
+// Where splitDayText breaks: the positions (1-based) that end the first three lines, each the
+// last blank of its 50-character window, or the window's end when it holds no blank.
+struct TextBreaks {
+  std::array<int, 3> position{};
+  std::array<bool, 3> atBlank{};
+};
+TextBreaks findTextBreaks(std::string_view dayText);
+
 }  // namespace screen

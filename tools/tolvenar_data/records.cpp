@@ -1,7 +1,5 @@
 #include "tolvenar_data/records.h"
 
-#include <string>
-
 #include "data/data_files.h"
 #include "screen/day_screen.h"
 
@@ -22,24 +20,11 @@ std::optional<int> highlightMarkPosition(std::string_view heading) {
 }
 
 TextSplit splitDayText(std::string_view text) {
-  // The program reads the field blank-filled to its width; the breaks are found in that.
-  std::string field(text.substr(0, kTextWidth));
-  field.resize(kTextWidth, ' ');
-  const screen::TextLines lines = screen::splitDayText(field);
-
+  const screen::TextBreaks breaks = screen::findTextBreaks(text);
   TextSplit split;
-  int previous = 0;
-  for (int k = 0; k < 3; ++k) {
-    const std::string& line = lines[static_cast<std::size_t>(k)];
-    // Lines 2-4 lose the one blank that follows the previous break.
-    const bool dropped = k > 0 && field[static_cast<std::size_t>(previous)] == ' ';
-    split.breaks[static_cast<std::size_t>(k)] =
-        previous + static_cast<int>(line.size()) + (dropped ? 1 : 0);
-    // A line broken at a blank ends with it; a hard break ends inside a word.
-    split.windowHasBlank[static_cast<std::size_t>(k)] = line.empty() || line.back() == ' ';
-    previous = split.breaks[static_cast<std::size_t>(k)];
-  }
-  split.fourthLineLength = static_cast<int>(lines[3].size());
+  split.breaks = breaks.position;
+  split.windowHasBlank = breaks.atBlank;
+  split.fourthLineLength = static_cast<int>(screen::splitDayText(text)[3].size());
   return split;
 }
 
