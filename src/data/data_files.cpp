@@ -7,8 +7,6 @@ namespace data {
 
 namespace {
 
-constexpr int kDayRecordLength = 200;
-constexpr int kReadingRecordLength = 20;
 constexpr int kHighlightReach = 20;
 
 platform::Field DayText;
@@ -18,15 +16,15 @@ platform::Field ReadingRef;
 }  // namespace
 
 void openDayFile() {
-  platform::openRecordFile(DayFile, "splift.pas", kDayRecordLength);
-  auto fields = platform::defineFields(DayFile, {160, 40});
+  platform::openRecordFile(DayFile, DayFileName, DayRecordLength);
+  auto fields = platform::defineFields(DayFile, {DayTextWidth, DayHeadingWidth});
   DayText = fields[0];
   DayHeading = fields[1];
 }
 
 void openReadingFile() {
-  platform::openRecordFile(ReadingFile, "readings", kReadingRecordLength);
-  ReadingRef = platform::defineFields(ReadingFile, {20})[0];
+  platform::openRecordFile(ReadingFile, ReadingFileName, ReadingRecordLength);
+  ReadingRef = platform::defineFields(ReadingFile, {ReadingRecordLength})[0];
 }
 
 DayEntry readDayEntry(int dayOfYear) {

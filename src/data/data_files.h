@@ -11,6 +11,18 @@ constexpr int DayFile = 1;
 constexpr int ReadingFile = 2;
 constexpr int MarkerFile = 3;
 
+// Names (in the current directory) and record layouts.
+constexpr const char* DayFileName = "splift.pas";
+constexpr const char* ReadingFileName = "readings";
+constexpr const char* MarkerFileName = "marker";
+constexpr int DayTextWidth = 160;
+constexpr int DayHeadingWidth = 40;
+constexpr int DayRecordLength = DayTextWidth + DayHeadingWidth;
+constexpr int ReadingRecordLength = 20;
+constexpr int MarkerRecordLength = 4;
+// Days of a leap year, and so the records a complete file holds; also the last plan day.
+constexpr int LastPlanDay = 366;
+
 struct DayEntry {
   std::string DayText;     // 160 characters
   std::string DayHeading;  // 40 characters

@@ -7,19 +7,16 @@ namespace data {
 
 namespace {
 
-constexpr int kMarkerRecordLength = 4;
-constexpr int kLastPlanDay = 366;
-
 platform::Field openMarkerFile() {
-  platform::openRecordFile(MarkerFile, "marker", kMarkerRecordLength);
-  return platform::defineFields(MarkerFile, {kMarkerRecordLength})[0];
+  platform::openRecordFile(MarkerFile, MarkerFileName, MarkerRecordLength);
+  return platform::defineFields(MarkerFile, {MarkerRecordLength})[0];
 }
 
 }  // namespace
 
 std::string lastReadPlanDayText(int planDay) {
   std::string text = platform::numberText(planDay);
-  text.resize(kMarkerRecordLength, ' ');
+  text.resize(MarkerRecordLength, ' ');
   return text;
 }
 
@@ -40,14 +37,14 @@ int planDayAfter(std::string_view lastReadPlanDay) {
   long value = 0;
   for (; i < lastReadPlanDay.size() && lastReadPlanDay[i] >= '0' && lastReadPlanDay[i] <= '9';
        ++i) {
-    if (value <= kLastPlanDay) {  // Anything larger is out of range anyway; no overflow.
+    if (value <= LastPlanDay) {  // Anything larger is out of range anyway; no overflow.
       value = value * 10 + (lastReadPlanDay[i] - '0');
     }
   }
   long next = (negative ? -value : value) + 1;
   // The program only ever writes 1..366; a damaged field must not name a plan day that has no
   // record (it would be reported as a missing data file) or a negative record number.
-  if (next < 1 || next > kLastPlanDay) {
+  if (next < 1 || next > LastPlanDay) {
     return 1;
   }
   return static_cast<int>(next);
@@ -62,7 +59,7 @@ void loadPlanPosition() {
   // Opening created the file if it was missing; remove it again so nothing is left until the
   // first reading is marked.
   if (length == 0) {
-    platform::deleteFile("marker");
+    platform::deleteFile(MarkerFileName);
   }
   calendar::ShownDay.PlanDay = planDay;
   calendar::Today.PlanDay = planDay;

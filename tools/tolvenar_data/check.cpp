@@ -7,10 +7,6 @@
 namespace datatool {
 namespace {
 
-constexpr const char* kDayName = "splift.pas";
-constexpr const char* kReadingName = "readings";
-constexpr const char* kMarkerName = "marker";
-
 struct Checker {
   CheckReport report;
 
@@ -60,17 +56,18 @@ struct Checker {
 
   void examineDays(const std::optional<std::string>& bytes) {
     if (!bytes) {
-      finding(kDayName, 0, "not found; the program would create it empty and report missing data");
+      finding(kDayFileName, 0,
+              "not found; the program would create it empty and report missing data");
       return;
     }
-    const int count = examineLength(kDayName, *bytes, kDayRecordLength);
+    const int count = examineLength(kDayFileName, *bytes, kDayRecordLength);
     for (int n = 1; n <= count; ++n) {
       std::string record = bytes->substr((n - 1) * kDayRecordLength, kDayRecordLength);
       record.resize(kDayRecordLength, '\0');  // bytes past the end read as code 0
       const std::string_view text = std::string_view(record).substr(0, kTextWidth);
       std::string_view heading = std::string_view(record).substr(kTextWidth);
       if (isAbsentField(heading)) {
-        finding(kDayName, n,
+        finding(kDayFileName, n,
                 "absent: code 0 among the first three heading characters; the program reports "
                 "missing data on this day");
         continue;
@@ -78,7 +75,7 @@ struct Checker {
       if (const std::optional<int> mark = highlightMarkPosition(heading)) {
         for (char c : heading.substr(*mark)) {
           if (c != ' ') {
-            finding(kDayName, n,
+            finding(kDayFileName, n,
                     "the heading goes on after its highlight mark at position " +
                         std::to_string(*mark) + "; that part is never shown");
             break;
@@ -86,13 +83,13 @@ struct Checker {
         }
         heading = heading.substr(0, *mark - 1);
       }
-      examineCodes(kDayName, n, heading, "heading");
-      examineCodes(kDayName, n, text, "text");
+      examineCodes(kDayFileName, n, heading, "heading");
+      examineCodes(kDayFileName, n, text, "text");
       const TextSplit split = splitDayText(text);
       int previous = 0;
       for (int k = 0; k < 3; ++k) {
         if (!split.windowHasBlank[k]) {
-          finding(kDayName, n,
+          finding(kDayFileName, n,
                   "text positions " + std::to_string(previous + 1) + "-" +
                       std::to_string(previous + kLineWidth) + " hold no blank, so line " +
                       std::to_string(k + 1) + " has no place to break");
@@ -100,7 +97,7 @@ struct Checker {
         previous = split.breaks[k];
       }
       if (split.fourthLineLength > kLineWidth) {
-        finding(kDayName, n,
+        finding(kDayFileName, n,
                 "the fourth text line is " + std::to_string(split.fourthLineLength) +
                     " characters long and runs past the frame");
       }
@@ -110,60 +107,60 @@ struct Checker {
   // Gives the number of records the program can read from the file, -1 when it is absent.
   int examineReadings(const std::optional<std::string>& bytes) {
     if (!bytes) {
-      finding(kReadingName, 0,
+      finding(kReadingFileName, 0,
               "not found; the program would create it empty and report missing data");
       return -1;
     }
-    const int count = examineLength(kReadingName, *bytes, kReadingRecordLength);
+    const int count = examineLength(kReadingFileName, *bytes, kReadingRecordLength);
     for (int n = 1; n <= count; ++n) {
       std::string record = bytes->substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
       record.resize(kReadingRecordLength, '\0');
       if (isAbsentField(record)) {
-        finding(kReadingName, n,
+        finding(kReadingFileName, n,
                 "absent: code 0 among the first three characters; the program reports missing "
                 "data on this plan day");
         continue;
       }
-      examineCodes(kReadingName, n, record, "reading");
+      examineCodes(kReadingFileName, n, record, "reading");
     }
     return count;
   }
 
   void examineMarker(const std::optional<std::string>& bytes, int readingCount) {
     if (!bytes) {
-      note(kMarkerName, "not present; the plan starts at plan day 1");
+      note(kMarkerFileName, "not present; the plan starts at plan day 1");
       return;
     }
     if (bytes->empty()) {
-      note(kMarkerName, "empty; the program deletes it and starts at plan day 1");
+      note(kMarkerFileName, "empty; the program deletes it and starts at plan day 1");
       return;
     }
     if (bytes->size() % kMarkerRecordLength != 0) {
-      finding(kMarkerName, 0,
+      finding(kMarkerFileName, 0,
               "the file is " + std::to_string(bytes->size()) +
                   " bytes long, not a whole number of 4-byte records");
     } else if (bytes->size() > static_cast<std::size_t>(kMarkerRecordLength)) {
-      note(kMarkerName, "only the first of its records is read");
+      note(kMarkerFileName, "only the first of its records is read");
     }
     std::string field = bytes->substr(0, kMarkerRecordLength);
     field.resize(kMarkerRecordLength, '\0');
     if (field[0] == '\0') {
-      note(kMarkerName, "nothing marked yet; the plan starts at plan day 1");
+      note(kMarkerFileName, "nothing marked yet; the plan starts at plan day 1");
       return;
     }
     // The program's own loading. Plan day 1 follows only a marked 366; any other field that
     // leads there holds something the program never writes, so the file is damaged.
     const int next = data::planDayAfter(field);
     if (next == 1 && field != data::lastReadPlanDayText(kRecordCount)) {
-      finding(kMarkerName, 1,
+      finding(kMarkerFileName, 1,
               "holds a number the program never writes; the program starts again at plan day 1");
       return;
     }
-    note(kMarkerName, "last plan day marked read " +
-                          std::to_string(next == 1 ? kRecordCount : next - 1) +
-                          "; the program starts at plan day " + std::to_string(next));
+    note(kMarkerFileName, "last plan day marked read " +
+                              std::to_string(next == 1 ? kRecordCount : next - 1) +
+                              "; the program starts at plan day " + std::to_string(next));
     if (readingCount >= 0 && next > readingCount) {
-      finding(kMarkerName, 1,
+      finding(kMarkerFileName, 1,
               "plan day " + std::to_string(next) + " is beyond the readings in \"readings\"");
     }
   }

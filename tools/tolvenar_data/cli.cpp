@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDayFileName = "splift.pas";
-constexpr const char* kReadingFileName = "readings";
-constexpr const char* kMarkerFileName = "marker";
-
 constexpr const char* kMainHelp =
     "Usage: tolvenar-data COMMAND ARGUMENTS...\n"
     "Make and check the data files of tolvenar.\n"

@@ -6,16 +6,22 @@
 #include <optional>
 #include <string_view>
 
+#include "data/data_files.h"
+
 namespace datatool {
 
-inline constexpr int kDayRecordLength = 200;
-inline constexpr int kTextWidth = 160;
-inline constexpr int kHeadingWidth = 40;
+// The program's own layouts.
+inline constexpr int kDayRecordLength = data::DayRecordLength;
+inline constexpr int kTextWidth = data::DayTextWidth;
+inline constexpr int kHeadingWidth = data::DayHeadingWidth;
+inline constexpr int kReadingRecordLength = data::ReadingRecordLength;
+inline constexpr int kMarkerRecordLength = data::MarkerRecordLength;
+inline constexpr int kRecordCount = data::LastPlanDay;  // days of a leap year, and plan days
+inline constexpr const char* kDayFileName = data::DayFileName;
+inline constexpr const char* kReadingFileName = data::ReadingFileName;
+inline constexpr const char* kMarkerFileName = data::MarkerFileName;
 inline constexpr int kMarkLimit = 20;  // the mark counts only in heading positions 1..20
-inline constexpr int kReadingRecordLength = 20;
-inline constexpr int kMarkerRecordLength = 4;
-inline constexpr int kRecordCount = 366;  // days of a leap year, and plan days
-inline constexpr int kLineWidth = 50;     // text columns inside the frame
+inline constexpr int kLineWidth = 50;  // text columns inside the frame
 
 // True when any of the first three bytes of `field` is code 0 (or the field is shorter).
 bool isAbsentField(std::string_view field);
