@@ -99,9 +99,8 @@ void Console::hideFunctionKeyLine() {}
 
 void Console::clearScreen() {
   takeScreenIfNeeded();
-  Cell blank{32, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
   for (auto& row : grid_) {
-    row.fill(blank);
+    row.fill(cellOf(32));
   }
   cursor_ = Position{};
 }
@@ -127,8 +126,7 @@ void Console::scrollWindow() {
   for (int row = 0; row < kTextWindowLastRow - 1; ++row) {
     grid_[row] = grid_[row + 1];
   }
-  Cell blank{32, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
-  grid_[kTextWindowLastRow - 1].fill(blank);
+  grid_[kTextWindowLastRow - 1].fill(cellOf(32));
 }
 
 void Console::lineEnd() {
@@ -147,9 +145,12 @@ void Console::advance() {
   }
 }
 
+Cell Console::cellOf(std::uint8_t code) const {
+  return Cell{code, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+}
+
 void Console::putChar(std::uint8_t code) {
-  grid_[cursor_.row - 1][cursor_.column - 1] =
-      Cell{code, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  grid_[cursor_.row - 1][cursor_.column - 1] = cellOf(code);
   advance();
 }
 
@@ -257,8 +258,7 @@ void Console::eraseEcho(std::string& entry) {
   } else if (cursor_.row > 1) {
     cursor_ = Position{cursor_.row - 1, kColumns};
   }
-  grid_[cursor_.row - 1][cursor_.column - 1] =
-      Cell{32, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  grid_[cursor_.row - 1][cursor_.column - 1] = cellOf(32);
 }
 
 std::string Console::readLine(std::string_view prompt) {

@@ -125,6 +125,8 @@ class Console {
   void takeScreenIfNeeded();
   void present();
   void endIfSignalled();
+  // A cell of `code` in the current colours.
+  Cell cellOf(std::uint8_t code) const;
   void putChar(std::uint8_t code);
   void lineEnd();
   void scrollWindow();
