@@ -296,9 +296,15 @@ capture_screen() {
     pad_80 "$text"
     SCREEN_TEXT[row]=$PADDED
   done <<<"$raw"
+  blank_rows_after "$row"
+}
+
+# Rows below the last one tmux gave are blank.
+blank_rows_after() {
+  local row=$1
+  pad_80 ""
   while ((row < 25)); do
     ((row++))
-    pad_80 ""
     SCREEN_TEXT[row]=$PADDED
   done
 }
@@ -325,11 +331,7 @@ capture_text() {
     pad_80 "$line"
     SCREEN_TEXT[row]=$PADDED
   done <<<"$raw"
-  while ((row < 25)); do
-    ((row++))
-    pad_80 ""
-    SCREEN_TEXT[row]=$PADDED
-  done
+  blank_rows_after "$row"
 }
 
 # Sets PC_COLOUR to a curses colour as a PC number (bits 0 and 2 swapped); DEFAULT stands
