@@ -1,8 +1,6 @@
 // How failures travel and how the program ends.
 #pragma once
 
-#include <source_location>
-
 namespace platform {
 
 // A failure of a platform operation. `line` is the line reference of the error report (always 0);
@@ -20,9 +18,21 @@ struct ProgramEnd {
 
 using ErrorHandler = void (*)(const PlatformError&);
 
+// The place a failure is raised from. As a defaulted last parameter it takes the caller's file
+// and line; a helper that raises for its callers takes one too and passes it on.
+struct RaiseSite {
+  const char* file;
+  unsigned line;
+  constexpr RaiseSite(const char* fileName = __builtin_FILE(),
+                      unsigned lineNumber = __builtin_LINE())
+      : file(fileName), line(lineNumber) {}
+};
+
+// The location number of a raise site: the line, plus a multiple of 10000 that names the file.
+unsigned locationNumber(const RaiseSite& where);
+
 // Raises a failure: it never returns to the caller.
-[[noreturn]] void raisePlatformError(int code,
-                                     std::source_location where = std::source_location::current());
+[[noreturn]] void raisePlatformError(int code, RaiseSite where = {});
 
 // Installs the program's failure handler.
 void setErrorHandler(ErrorHandler handler);

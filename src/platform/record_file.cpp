@@ -37,16 +37,17 @@ std::map<int, OpenFile>& openFiles() {
   return files;
 }
 
-OpenFile& openFileOrRaise(int fileNumber) {
+OpenFile& openFileOrRaise(int fileNumber, RaiseSite where = {}) {
   auto found = openFiles().find(fileNumber);
   if (found == openFiles().end()) {
-    raisePlatformError(54);
+    raisePlatformError(54, where);
   }
   return found->second;
 }
 
-[[noreturn]] void raiseErrno(int error) {
-  raisePlatformError(errorCodeForErrno(error));
+// Raises the code for an errno value at the caller's place.
+[[noreturn]] void raiseErrno(int error, RaiseSite where = {}) {
+  raisePlatformError(errorCodeForErrno(error), where);
 }
 
 char lowerAscii(char c) {
@@ -66,9 +67,9 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Only plain names of the current directory are served; a NUL would silently cut the name short.
-void checkPlainName(std::string_view name) {
+void checkPlainName(std::string_view name, RaiseSite where = {}) {
   if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
-    raisePlatformError(76);
+    raisePlatformError(76, where);
   }
 }
 
@@ -134,19 +135,19 @@ int createEmpty(const std::string& name) {
   return fd;
 }
 
-std::int64_t recordOffset(const OpenFile& file, long recordNumber) {
+std::int64_t recordOffset(const OpenFile& file, long recordNumber, RaiseSite where = {}) {
   if (recordNumber < 1 ||
       static_cast<std::int64_t>(recordNumber - 1) > kMaxRecordOffset / file.recordLength) {
-    raisePlatformError(63);
+    raisePlatformError(63, where);
   }
   return static_cast<std::int64_t>(recordNumber - 1) * file.recordLength;
 }
 
-void checkField(const Field& field) {
+void checkField(const Field& field, RaiseSite where = {}) {
   if (!field.buffer || field.offset < 0 || field.width < 0 ||
       static_cast<std::size_t>(field.offset) + static_cast<std::size_t>(field.width) >
           field.buffer->size()) {
-    raisePlatformError(5);
+    raisePlatformError(5, where);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ int codeOf(const std::function<void()>& call) {
 }
 
 #define EXPECT_CODE(code, call) EXPECT_EQ(codeOf([&] { call; }), (code)) << #call
+
+// Runs `call` and gives the location number of the PlatformError it raised, or 0 for none.
+unsigned locationOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const PlatformError& error) {
+    return error.location;
+  }
+  return 0;
+}
 
 void writeBytes(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -329,6 +340,44 @@ TEST_F(RecordFileTest, DeleteRemovesOnlyTheFileThatWouldBeOpened) {
   deleteFile("marker");
   EXPECT_EQ(entries(), std::vector<std::string>{"Marker"});
   EXPECT_CODE(76, deleteFile("sub/marker"));
+}
+
+// A helper that raises for its caller, as the record file code has several.
+[[noreturn]] void raiseForCaller(int code, RaiseSite where = {}) {
+  raisePlatformError(code, where);
+}
+
+TEST_F(RecordFileTest, FailureLocationsNameTheRaisingPlace) {
+  // Raised here or through a helper, the location is the calling line of this file.
+  const unsigned direct = __LINE__ + 1;
+  EXPECT_EQ(locationOf([] { raisePlatformError(5); }) % 10000, direct);
+  const unsigned helped = __LINE__ + 1;
+  EXPECT_EQ(locationOf([] { raiseForCaller(5); }) % 10000, helped);
+  EXPECT_EQ(locationOf([] { raiseForCaller(5); }) / 10000, 9u);
+
+  // Each operation of the record files reports a place of its own, also where a shared check
+  // raises, and the places of another file differ from these however the lines fall.
+  fs::create_directory("folder");
+  openRecordFile(1, "splift.pas", 200);
+  const std::vector<unsigned> places = {
+      locationOf([] { openRecordFile(2, "folder", 4); }),
+      locationOf([] { deleteFile("folder"); }),
+      locationOf([] { readRecord(1, 0); }),
+      locationOf([] { writeRecord(1, 0); }),
+      locationOf([] { readRecord(3, 1); }),
+      locationOf([] { writeRecord(3, 1); }),
+      locationOf([] { fileLength(3); }),
+      locationOf([] { defineFields(3, {4}); }),
+      locationOf([] { setField(Field{}, "x"); }),
+      locationOf([] { fieldText(Field{}); }),
+  };
+  for (unsigned place : places) {
+    EXPECT_EQ(place / 10000, locationNumber(RaiseSite("src/platform/record_file.cpp", 0)) / 10000);
+    EXPECT_NE(place % 10000, 0u);
+  }
+  EXPECT_EQ(std::set<unsigned>(places.begin(), places.end()).size(), places.size());
+  EXPECT_NE(locationNumber(RaiseSite("record_file.cpp", 40)),
+            locationNumber(RaiseSite("console.cpp", 40)));
 }
 
 TEST_F(RecordFileTest, ErrnoValuesMapOntoTheErrorCodes) {
