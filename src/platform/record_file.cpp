@@ -27,9 +27,9 @@ struct OpenFile {
   int fd = -1;
   int recordLength = 0;
   std::shared_ptr<std::string> buffer;
-  // The medium refused a read-write opening because it is write-protected; the file was opened
-  // for reading only and every write to it is refused with the write-protect code.
-  bool writeProtected = false;
+  // Nonzero when the file was opened for reading only: the code every write to it is refused
+  // with (the medium is write-protected, or the name is a symbolic link).
+  int writeRefusal = 0;
 };
 
 std::map<int, OpenFile>& openFiles() {
@@ -100,13 +100,38 @@ std::optional<std::string> findEntry(const std::string& name) {
   return match;
 }
 
-int openExisting(const std::string& name, bool& writeProtected) {
-  writeProtected = false;
-  int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == EROFS) {
-    // A write-protected medium is reported when something is written, not when it is opened.
+int closeDescriptor(int fd) {
+  // On Linux the descriptor is released even when close is interrupted.
+  if (close(fd) != 0 && errno != EINTR) {
+    return errno;
+  }
+  return 0;
+}
+
+// Opens an existing file; gives -1 with errno set when it cannot. Nothing is ever written through
+// a symbolic link: a linked file is opened for reading only and refuses writes as access denied.
+int openExisting(const std::string& name, int& writeRefusal) {
+  writeRefusal = 0;
+  int fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ELOOP) {
+    // Shared data is often linked in, so what the link points at is still read.
     fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    writeProtected = fd >= 0;
+    if (fd < 0 && errno == ENOENT) {
+      // A dangling link: creating the file would write through it.
+      errno = EACCES;
+    }
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+      // Refused as a directory under the name itself would be.
+      closeDescriptor(fd);
+      fd = -1;
+      errno = EISDIR;
+    }
+    writeRefusal = 75;
+  } else if (fd < 0 && errno == EROFS) {
+    // A write-protected medium is reported when something is written, not when it is opened.
+    fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    writeRefusal = 70;
     if (fd < 0) {
       errno = EROFS;
     }
@@ -126,10 +151,10 @@ int createEmpty(const std::string& name) {
     if (error != EEXIST) {
       raiseErrno(error);
     }
-    // Someone created it meanwhile, or the name is a dangling link: open it as it is now.
-    fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // Someone created it meanwhile: open it as it is now, never through a link.
+    fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-      raiseErrno(errno);
+      raiseErrno(errno == ELOOP ? EACCES : errno);
     }
   }
   return fd;
@@ -149,14 +174,6 @@ void checkField(const Field& field, RaiseSite where = {}) {
           field.buffer->size()) {
     raisePlatformError(5, where);
   }
-}
-
-int closeDescriptor(int fd) {
-  // On Linux the descriptor is released even when close is interrupted.
-  if (close(fd) != 0 && errno != EINTR) {
-    return errno;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -220,7 +237,7 @@ void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
   if (std::optional<std::string> found = findEntry(spelling)) {
     spelling = *found;
   }
-  file.fd = openExisting(spelling, file.writeProtected);
+  file.fd = openExisting(spelling, file.writeRefusal);
   if (file.fd < 0) {
     if (errno != ENOENT) {
       raiseErrno(errno);
@@ -280,8 +297,8 @@ void readRecord(int fileNumber, long recordNumber) {
 void writeRecord(int fileNumber, long recordNumber) {
   OpenFile& file = openFileOrRaise(fileNumber);
   const std::int64_t start = recordOffset(file, recordNumber);
-  if (file.writeProtected) {
-    raisePlatformError(70);
+  if (file.writeRefusal != 0) {
+    raisePlatformError(file.writeRefusal);
   }
   const std::string& buffer = *file.buffer;
   std::size_t done = 0;

@@ -399,6 +399,44 @@ TEST_F(RecordFileTest, ErrnoValuesMapOntoTheErrorCodes) {
   }
 }
 
+// A file under a symbolic link is read as always, but nothing is ever written, created or
+// truncated through the link: the write is refused as access denied.
+TEST_F(RecordFileTest, NothingIsWrittenThroughASymbolicLink) {
+  writeBytes("elsewhere", "secret data");
+  fs::create_symlink("elsewhere", "marker");
+  openRecordFile(3, "marker", 4);
+  std::vector<Field> fields = defineFields(3, {4});
+  readRecord(3, 1);
+  EXPECT_EQ(fieldText(fields[0]), "secr");
+  EXPECT_EQ(fileLength(3), 11);
+  setField(fields[0], " 2");
+  EXPECT_CODE(75, writeRecord(3, 1));
+  EXPECT_CODE(75, writeRecord(3, 5));
+  closeFile(3);
+  EXPECT_EQ(readBytes("elsewhere"), "secret data");
+  EXPECT_TRUE(fs::is_symlink("marker"));
+
+  // A link in another spelling is found and refused the same way.
+  fs::create_directory("shared");
+  writeBytes("shared/days", "linked text");
+  fs::create_symlink("shared/days", "SPLIFT.PAS");
+  openRecordFile(1, "splift.pas", 6);
+  fields = defineFields(1, {6});
+  readRecord(1, 2);
+  EXPECT_EQ(fieldText(fields[0]), std::string(" text\0", 6));
+  EXPECT_CODE(75, writeRecord(1, 1));
+  EXPECT_EQ(readBytes("shared/days"), "linked text");
+
+  // A dangling link is not followed to create its target; a link to a folder is refused.
+  fs::create_symlink("nowhere", "readings");
+  EXPECT_CODE(75, openRecordFile(2, "readings", 20));
+  EXPECT_FALSE(fs::exists("nowhere"));
+  fs::create_directory_symlink("shared", "folder");
+  EXPECT_CODE(75, openRecordFile(2, "folder", 20));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"SPLIFT.PAS", "elsewhere", "folder", "marker",
+                                                 "readings", "shared"}));
+}
+
 TEST_F(RecordFileTest, DirectoryNamedLikeTheFileIsRefused) {
   fs::create_directory("marker");
   EXPECT_CODE(75, openRecordFile(3, "marker", 4));

@@ -113,6 +113,24 @@ read_only_marker() {
   [[ $(hex_of "$CASE_DIR/marker") == "20 34 20 20" ]] || fail "the marker was changed"
 }
 
+# A marker that is a symbolic link is read, but marking is refused as access denied (75) and
+# the file it points at keeps every byte.
+linked_marker() {
+  new_case linked_marker
+  make_data "$CASE_DIR"
+  printf ' 4  and more' >"$CASE_OUT/elsewhere"
+  ln -s "$CASE_OUT/elsewhere" "$CASE_DIR/marker"
+  start_program $DATE
+  wait_for_screen "7:36:DAY #355 " "17:27:BIBLE READING:  Reading 5 "
+  send_keys IC
+  wait_for_screen "1=Please notify the author of the following error:" "2= 75  at line  0" \
+    "5=Press any key to end program."
+  send_keys Escape
+  finish_case 1
+  [[ $(cat "$CASE_OUT/elsewhere") == " 4  and more" ]] || fail "the linked file was changed"
+  [[ -L $CASE_DIR/marker ]] || fail "the link was replaced"
+}
+
 # On a read-only file system the day is still shown; marking gives the write-protect advice.
 read_only_file_system() {
   new_case read_only_file_system
@@ -160,6 +178,7 @@ run_case escape_bytes_in_data
 run_case signals_restore_terminal
 run_case rejected_date
 run_case read_only_marker
+run_case linked_marker
 run_case read_only_file_system
 run_case command_line
 e2e_finish
