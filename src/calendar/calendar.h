@@ -44,7 +44,10 @@ void computeToday();
 int daysInYear(int year);
 int moduloSeven(std::int32_t count);
 
-// Left, Right and PgUp: each sets shell::RedrawRequested when it changed ShownDay.
+// Set by day navigation when the day screen must be drawn again; the command loop clears it.
+extern bool RedrawRequested;
+
+// Left, Right and PgUp: each sets RedrawRequested when it changed ShownDay.
 void showPreviousDay();
 void showNextDay();
 void goBackToToday();

@@ -1,8 +1,9 @@
 #include "calendar/calendar.h"
 #include "platform/console.h"
-#include "shell/shell.h"
 
 namespace calendar {
+
+bool RedrawRequested = false;
 
 namespace {
 
@@ -39,7 +40,7 @@ void showPreviousDay() {
   if (ShownDay.PlanDay == 0) {
     ShownDay.PlanDay = yearLength();
   }
-  shell::RedrawRequested = true;
+  RedrawRequested = true;
 }
 
 void showNextDay() {
@@ -66,7 +67,7 @@ void showNextDay() {
   } else {
     ShownDay.PlanDay = 1;
   }
-  shell::RedrawRequested = true;
+  RedrawRequested = true;
 }
 
 void goBackToToday() {
@@ -77,7 +78,7 @@ void goBackToToday() {
   ShownDay.WeekdayIndex = Today.WeekdayIndex;
   ShownDay.IsToday = 1;
   ShownDay.PlanDay = Today.PlanDay;
-  shell::RedrawRequested = true;
+  RedrawRequested = true;
 }
 
 }  // namespace calendar

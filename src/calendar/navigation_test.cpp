@@ -7,7 +7,6 @@
 #include "calendar/calendar.h"
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
-#include "shell/shell.h"
 
 namespace calendar {
 namespace {
@@ -40,7 +39,7 @@ class Navigation : public ::testing::Test {
     resetCalendarState();
     platform::console().reset();
     platform::console().attach(backend);
-    shell::RedrawRequested = false;
+    calendar::RedrawRequested = false;
   }
 
   // Today is the given date with the given plan day, and it is shown.
@@ -52,7 +51,7 @@ class Navigation : public ::testing::Test {
     computeToday();
     Today.PlanDay = planDay;
     goBackToToday();
-    shell::RedrawRequested = false;
+    calendar::RedrawRequested = false;
   }
 
   platform::ScriptedBackend backend;
@@ -77,14 +76,14 @@ TEST_F(Navigation, WalksEveryDayOfTheYearBothWays) {
     };
     for (int dayOfYear = 2; dayOfYear <= length; ++dayOfYear) {
       showNextDay();
-      ASSERT_TRUE(shell::RedrawRequested);
-      shell::RedrawRequested = false;
+      ASSERT_TRUE(calendar::RedrawRequested);
+      calendar::RedrawRequested = false;
       expectShown(dayOfYear);
     }
     for (int dayOfYear = length - 1; dayOfYear >= 1; --dayOfYear) {
       showPreviousDay();
-      ASSERT_TRUE(shell::RedrawRequested);
-      shell::RedrawRequested = false;
+      ASSERT_TRUE(calendar::RedrawRequested);
+      calendar::RedrawRequested = false;
       expectShown(dayOfYear);
     }
   }
@@ -123,7 +122,7 @@ TEST_F(Navigation, MonthEndsLeapDaysAndWeekdayWraps) {
     EXPECT_EQ(ShownDay.WeekdayIndex, c.toWeekday);
     EXPECT_EQ(ShownDay.WeekdayName, c.toWeekdayName);
     EXPECT_EQ(ShownDay.IsToday, 0);
-    EXPECT_TRUE(shell::RedrawRequested);
+    EXPECT_TRUE(calendar::RedrawRequested);
   }
   EXPECT_EQ(backend.beeps(), 0);
 }
@@ -172,12 +171,12 @@ TEST_F(Navigation, RefusedStepsAtYearEnds) {
                    (redrawBefore ? " with redraw pending" : ""));
       startOn(c.month, c.day, c.year, 1);
       const std::string before = describe(ShownDay);
-      shell::RedrawRequested = redrawBefore;
+      calendar::RedrawRequested = redrawBefore;
       step(c.direction);
       ++expectedBeeps;
       EXPECT_EQ(backend.beeps(), expectedBeeps);
       EXPECT_EQ(describe(ShownDay), before);
-      EXPECT_EQ(shell::RedrawRequested, redrawBefore);
+      EXPECT_EQ(calendar::RedrawRequested, redrawBefore);
     }
   }
 }
@@ -200,14 +199,14 @@ TEST_F(Navigation, GoBackToTodayRestoresTodayWithItsPlanDay) {
   // Today shown already: nothing changes, but the screen is drawn again.
   goBackToToday();
   EXPECT_EQ(describe(ShownDay), todayShown);
-  EXPECT_TRUE(shell::RedrawRequested);
+  EXPECT_TRUE(calendar::RedrawRequested);
 
   for (int i = 0; i < 20; ++i) {
     showNextDay();
   }
   // A reading of another day was marked meanwhile.
   Today.PlanDay = 186;
-  shell::RedrawRequested = false;
+  calendar::RedrawRequested = false;
   goBackToToday();
   EXPECT_EQ(ShownDay.Month, 6);
   EXPECT_EQ(ShownDay.DayOfMonth, 15);
@@ -216,7 +215,7 @@ TEST_F(Navigation, GoBackToTodayRestoresTodayWithItsPlanDay) {
   EXPECT_EQ(ShownDay.WeekdayName, "Friday");
   EXPECT_EQ(ShownDay.IsToday, 1);
   EXPECT_EQ(ShownDay.PlanDay, 186);
-  EXPECT_TRUE(shell::RedrawRequested);
+  EXPECT_TRUE(calendar::RedrawRequested);
   EXPECT_EQ(backend.beeps(), 0);
 }
 

@@ -371,4 +371,15 @@ std::string repeatChar(int code, int count) {
   return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }
 
+void endProgram(int status) {
+  console().letToneFinish();
+  try {
+    closeAllFiles();
+  } catch (const PlatformError&) {
+    // Failures while closing at the end are ignored.
+  }
+  console().restoreConsole();
+  throw ProgramEnd{status};
+}
+
 }  // namespace platform

@@ -151,4 +151,8 @@ std::string numberText(int value);
 // `count` copies of character `code`.
 std::string repeatChar(int code, int count);
 
+// Lets a sounding tone finish, closes all files, restores the terminal and ends the process by
+// throwing ProgramEnd.
+[[noreturn]] void endProgram(int status = 0);
+
 }  // namespace platform

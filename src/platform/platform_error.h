@@ -1,4 +1,4 @@
-// How failures travel and how the program ends.
+// A failure of a platform operation, how it is raised, and how the program ends.
 #pragma once
 
 namespace platform {
@@ -16,8 +16,6 @@ struct ProgramEnd {
   int status = 0;
 };
 
-using ErrorHandler = void (*)(const PlatformError&);
-
 // The place a failure is raised from. As a defaulted last parameter it takes the caller's file
 // and line; a helper that raises for its callers takes one too and passes it on.
 struct RaiseSite {
@@ -33,21 +31,5 @@ unsigned locationNumber(const RaiseSite& where);
 
 // Raises a failure: it never returns to the caller.
 [[noreturn]] void raisePlatformError(int code, RaiseSite where = {});
-
-// Installs the program's failure handler.
-void setErrorHandler(ErrorHandler handler);
-
-// Runs `body`. A failure escaping it enters the installed handler; before one is installed, or
-// while it runs, the failure goes to reportUnhandledFailure. Only ProgramEnd leaves this call.
-[[noreturn]] void runWithFailureTransfer(void (*body)());
-
-// The last-resort report: "Error <code> at pgm-ctr: <location>", then endProgram.
-[[noreturn]] void reportUnhandledFailure(int code, unsigned location);
-
-// Lets a sounding tone finish, closes all files, restores the terminal and ends the process.
-[[noreturn]] void endProgram(int status = 0);
-
-// Forgets the installed handler (for tests that run the program more than once).
-void resetFailureHandling();
 
 }  // namespace platform

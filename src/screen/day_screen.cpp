@@ -6,11 +6,13 @@
 #include "calendar/calendar.h"
 #include "data/data_files.h"
 #include "platform/console.h"
-#include "shell/shell.h"
 
 namespace screen {
 
 int MissingData = 0;
+int MonoDisplay = 0;
+int FrameForeground = 12;
+int FrameBackground = 1;
 
 namespace {
 
@@ -61,13 +63,8 @@ std::string frameRow(int left, int filler, int right) {
   return code(left) + platform::repeatChar(filler, kFrameWidth - 2) + code(right);
 }
 
-[[noreturn]] void missingData() {
-  MissingData = 1;
-  shell::reportMissingData();
-}
-
 void drawFrame() {
-  platform::console().setColor(shell::FrameForeground, shell::FrameBackground);
+  platform::console().setColor(FrameForeground, FrameBackground);
   // The two joints of the top edge fall on columns 23 and 57.
   writeAt(kFrameTop, kFrameLeft,
           code(218) + platform::repeatChar(196, 9) + code(215) + platform::repeatChar(196, 33) +
@@ -119,7 +116,7 @@ void drawLegend(const Scheme& scheme) {
 
 }  // namespace
 
-void drawDayScreen() {
+Drawing drawDayScreen() {
   using calendar::ShownDay;
   using calendar::Today;
 
@@ -127,19 +124,21 @@ void drawDayScreen() {
   platform::console().clearScreen();
   const data::DayEntry day = data::readDayEntry(ShownDay.DayOfYear);
   if (data::isAbsentRecord(day.DayHeading)) {
-    missingData();
+    MissingData = 1;
+    return Drawing::EntryMissing;
   }
   const data::ShownHeading heading = data::findHighlightMark(day.DayHeading);
   const data::ReadingEntry reading = data::readReadingEntry(ShownDay.PlanDay);
   if (data::isAbsentRecord(reading.ReadingRef)) {
-    missingData();
+    MissingData = 1;
+    return Drawing::EntryMissing;
   }
   const TextLines lines = splitDayText(day.DayText);
 
-  const Scheme& scheme = shell::MonoDisplay != 0 ? kMonochrome : kColourDisplay;
+  const Scheme& scheme = MonoDisplay != 0 ? kMonochrome : kColourDisplay;
 
   drawFrame();
-  if (shell::MonoDisplay == 0) {
+  if (MonoDisplay == 0) {
     drawShadow();
   }
 
@@ -166,6 +165,7 @@ void drawDayScreen() {
   writeAt(17, (80 - static_cast<int>(readingLine.size())) / 2, readingLine);
 
   drawLegend(scheme);
+  return Drawing::Drawn;
 }
 
 }  // namespace screen

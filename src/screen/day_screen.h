@@ -12,8 +12,16 @@ using TextLines = std::array<std::string, 4>;
 // Set when an entry of the shown day is absent; the missing-data report follows.
 extern int MissingData;
 
-// Draws the whole screen for calendar::ShownDay, or hands over to the missing-data report.
-void drawDayScreen();
+// The display type and the frame colours, which start-up sets from the equipment byte.
+extern int MonoDisplay;
+extern int FrameForeground;
+extern int FrameBackground;
+
+enum class Drawing { Drawn, EntryMissing };
+
+// Draws the whole screen for calendar::ShownDay. An absent day or reading entry stops the drawing
+// on the cleared screen with MissingData set; the caller then gives the missing-data report.
+[[nodiscard]] Drawing drawDayScreen();
 
 // Breaks the 160-character daily text into three lines of at most 50 characters and the rest.
 TextLines splitDayText(std::string_view dayText);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,10 +15,10 @@
 #include "calendar/calendar.h"
 #include "data/data_files.h"
 #include "platform/console.h"
+#include "platform/failure_transfer.h"
 #include "platform/platform_error.h"
 #include "platform/record_file.h"
 #include "platform/scripted_backend.h"
-#include "shell/shell.h"
 #include "testing/fixtures.h"
 
 namespace {
@@ -28,19 +27,6 @@ using testing_support::dayRecord;
 using testing_support::readingRecord;
 using testing_support::TempDir;
 using testing_support::writeFile;
-
-// Remembers the grid at the first moment the program waits, so the report of an absent entry can
-// be seen before the program clears the screen at its end.
-class CapturingBackend : public platform::ScriptedBackend {
- public:
-  void present(const platform::Grid& grid, platform::Position cursor) override {
-    if (!firstShown) {
-      firstShown = grid;
-    }
-    ScriptedBackend::present(grid, cursor);
-  }
-  std::optional<platform::Grid> firstShown;
-};
 
 struct Day {
   int month;
@@ -177,9 +163,9 @@ class DayScreenTest : public testing::Test {
   void TearDown() override { platform::closeAllFiles(); }
 
   static void useDisplay(bool monochrome) {
-    shell::MonoDisplay = monochrome ? 1 : 0;
-    shell::FrameForeground = monochrome ? 7 : 12;
-    shell::FrameBackground = monochrome ? 0 : 1;
+    screen::MonoDisplay = monochrome ? 1 : 0;
+    screen::FrameForeground = monochrome ? 7 : 12;
+    screen::FrameBackground = monochrome ? 0 : 1;
   }
 
   static void show(const Day& day) {
@@ -209,7 +195,7 @@ class DayScreenTest : public testing::Test {
   }
 
   TempDir dir_;
-  CapturingBackend backend_;
+  platform::ScriptedBackend backend_;
 };
 
 const Day kSeptember30{9, 30, 274, "Friday", 0, 42};
@@ -226,7 +212,7 @@ TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
                            "Quiet hours*  not shown"),
                  readingRecord("1 Chronicles 29:1-30"));
 
-  screen::drawDayScreen();
+  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
   expectScreenMatches("colour_highlighted");
   EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
@@ -245,7 +231,7 @@ TEST_F(DayScreenTest, MonochromeTodayMatchesGoldenScreen) {
                            "Morning light"),
                  readingRecord("Psalm 23"));
 
-  screen::drawDayScreen();
+  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
   expectScreenMatches("monochrome_today");
   EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
@@ -299,7 +285,7 @@ TEST_F(DayScreenTest, PlacesLengthDependentTexts) {
     show(c.day);
     writeDataFiles(c.day, dayRecord("Text.", "Heading"), readingRecord(c.reference));
 
-    screen::drawDayScreen();
+    ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
     const int last = c.column + static_cast<int>(c.text.size()) - 1;
     EXPECT_EQ(cellCodes(c.row, c.column, last), c.text);
@@ -316,7 +302,7 @@ TEST_F(DayScreenTest, UnmarkedHeadingKeepsItsTrailingBlanks) {
   writeDataFiles(kSeptember30, dayRecord("Text.", "Beyond column twenty: * is no mark"),
                  readingRecord("Mark 1"));
 
-  screen::drawDayScreen();
+  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
   EXPECT_EQ(cellCodes(10, 16, 55),
             testing_support::padded("Beyond column twenty: * is no mark", 40));
@@ -346,7 +332,7 @@ TEST_F(DayScreenTest, LongFourthLineFollowsTheFitRule) {
     show(kSeptember30);
     writeDataFiles(kSeptember30, dayRecord(text, "Heading"), readingRecord("Mark 1"));
 
-    screen::drawDayScreen();
+    ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
     EXPECT_EQ(cellCodes(c.row, c.column, c.column + static_cast<int>(fourth.size()) - 1), fourth);
     if (c.row == 16) {
@@ -358,9 +344,9 @@ TEST_F(DayScreenTest, LongFourthLineFollowsTheFitRule) {
 
 // ---- Absent entries ----
 
-// An absent entry ends the drawing on the cleared screen: the missing-data report follows in the
-// colour in force before the call, and no element of the day screen is drawn first.
-TEST_F(DayScreenTest, AbsentEntryLeadsToTheMissingDataReport) {
+// An absent entry ends the drawing on the cleared screen, for the caller's missing-data report in
+// the colour in force before the call: no element of the day screen is drawn first.
+TEST_F(DayScreenTest, AbsentEntryStopsOnTheClearedScreen) {
   struct Case {
     const char* name;
     std::string days;
@@ -385,7 +371,7 @@ TEST_F(DayScreenTest, AbsentEntryLeadsToTheMissingDataReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
-    CapturingBackend backend;
+    platform::ScriptedBackend backend;
     platform::console().reset();
     platform::console().attach(backend);
     platform::console().setColor(4, 0);
@@ -397,25 +383,18 @@ TEST_F(DayScreenTest, AbsentEntryLeadsToTheMissingDataReport) {
       writeFile("readings", c.readings);
       data::openReadingFile();
     }
-    backend.typeWhenWaiting({"x"});
 
-    EXPECT_THROW(screen::drawDayScreen(), platform::ProgramEnd);
+    EXPECT_EQ(screen::drawDayScreen(), screen::Drawing::EntryMissing);
 
     EXPECT_EQ(screen::MissingData, 1);
-    ASSERT_TRUE(backend.firstShown.has_value()) << "the report waits for a key";
-    const platform::Grid& shown = *backend.firstShown;
-    std::string firstRow;
-    for (const platform::Cell& cell : shown[0]) {
-      firstRow += static_cast<char>(cell.code);
-    }
-    EXPECT_EQ(firstRow.substr(0, 51), "Sorry, I can't seem to find one of the files which ");
-    // Every cell keeps the colour in force before the call: no colour of the screen was set.
-    for (const auto& row : shown) {
+    // Every cell is a blank in the colour in force before the call, which is still in force.
+    for (const auto& row : platform::console().grid()) {
       for (const platform::Cell& cell : row) {
-        ASSERT_EQ(cell.foreground, 4);
-        ASSERT_EQ(cell.background, 0);
+        ASSERT_EQ(cell, (platform::Cell{' ', 4, 0}));
       }
     }
+    EXPECT_EQ(platform::console().foreground(), 4);
+    EXPECT_EQ(platform::console().background(), 0);
     platform::closeAllFiles();
   }
   platform::console().reset();

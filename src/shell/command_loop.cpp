@@ -8,8 +8,6 @@
 
 namespace shell {
 
-bool RedrawRequested = false;
-
 namespace {
 
 constexpr int kKeysDiscardedAfterDrawing = 10;
@@ -43,6 +41,12 @@ void dispatch(const platform::KeyCode& key) {
 
 }  // namespace
 
+void showDayScreen() {
+  if (screen::drawDayScreen() == screen::Drawing::EntryMissing) {
+    reportMissingData();
+  }
+}
+
 void runCommandLoop() {
   platform::Console& console = platform::console();
   for (;;) {
@@ -50,12 +54,12 @@ void runCommandLoop() {
     for (int i = 0; i < kKeysDiscardedAfterDrawing; ++i) {
       console.readKey();
     }
-    while (!RedrawRequested) {
+    while (!calendar::RedrawRequested) {
       console.waitForKey();
       dispatch(console.readKey());
     }
-    screen::drawDayScreen();
-    RedrawRequested = false;
+    showDayScreen();
+    calendar::RedrawRequested = false;
   }
 }
 

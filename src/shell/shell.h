@@ -5,19 +5,14 @@
 
 namespace shell {
 
-// Display settings chosen at start-up.
-extern int MonoDisplay;
-extern int FrameForeground;
-extern int FrameBackground;
-
-// Set by day navigation when the day screen must be drawn again.
-extern bool RedrawRequested;
-
 // Runs the whole program on platform::console(); only a platform::ProgramEnd leaves it.
 [[noreturn]] void runProgram();
 
 [[noreturn]] void startUp();
 [[noreturn]] void runCommandLoop();
+
+// Draws the day screen; an absent entry ends in the missing-data report.
+void showDayScreen();
 
 [[noreturn]] void exitProgram();
 [[noreturn]] void reportMissingData();

@@ -4,6 +4,7 @@
 
 #include "calendar/calendar.h"
 #include "platform/console.h"
+#include "platform/failure_transfer.h"
 #include "platform/record_file.h"
 #include "screen/day_screen.h"
 #include "testing/fixtures.h"

@@ -1,15 +1,12 @@
 #include "calendar/calendar.h"
 #include "data/data_files.h"
 #include "platform/console.h"
+#include "platform/failure_transfer.h"
 #include "platform/record_file.h"
 #include "screen/day_screen.h"
 #include "shell/shell.h"
 
 namespace shell {
-
-int MonoDisplay = 0;
-int FrameForeground = 12;
-int FrameBackground = 1;
 
 namespace {
 
@@ -33,13 +30,13 @@ void startUp() {
   platform::setErrorHandler(handleFailure);
   console.hideFunctionKeyLine();
 
-  MonoDisplay = (console.readEquipmentByte() & kMonochromeBits) == kMonochromeBits ? 1 : 0;
-  if (MonoDisplay == 1) {
-    FrameForeground = 7;
-    FrameBackground = 0;
+  screen::MonoDisplay = (console.readEquipmentByte() & kMonochromeBits) == kMonochromeBits ? 1 : 0;
+  if (screen::MonoDisplay == 1) {
+    screen::FrameForeground = 7;
+    screen::FrameBackground = 0;
   } else {
-    FrameForeground = 12;
-    FrameBackground = 1;
+    screen::FrameForeground = 12;
+    screen::FrameBackground = 1;
   }
   console.setColor(4, 0);
 
@@ -49,7 +46,7 @@ void startUp() {
   calendar::acquireToday();
   calendar::computeToday();
   data::loadPlanPosition();
-  RedrawRequested = false;
+  calendar::RedrawRequested = false;
 
   calendar::ShownDay.DayOfYear = calendar::Today.DayOfYear;
   calendar::ShownDay.DayOfMonth = calendar::Today.DayOfMonth;
@@ -57,7 +54,7 @@ void startUp() {
   calendar::ShownDay.WeekdayName = calendar::Today.WeekdayName;
   calendar::ShownDay.WeekdayIndex = calendar::Today.WeekdayIndex;
 
-  screen::drawDayScreen();
+  showDayScreen();
   runCommandLoop();
 }
 
@@ -69,10 +66,10 @@ void resetProgramState() {
   platform::resetFailureHandling();
   platform::closeAllFiles();
   calendar::resetCalendarState();
-  MonoDisplay = 0;
-  FrameForeground = 12;
-  FrameBackground = 1;
-  RedrawRequested = false;
+  screen::MonoDisplay = 0;
+  screen::FrameForeground = 12;
+  screen::FrameBackground = 1;
+  calendar::RedrawRequested = false;
   screen::MissingData = 0;
 }
 
