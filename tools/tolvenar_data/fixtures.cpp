@@ -1,4 +1,4 @@
-// Test fixtures; the _test suffix keeps this file in the test build and out of the tool.
+// Test fixtures of the data tool: complete sources with chosen lines replaced.
 #include "tolvenar_data/fixtures.h"
 
 namespace datatool::testing {
