@@ -108,6 +108,33 @@ int closeDescriptor(int fd) {
   return 0;
 }
 
+bool inGroup(gid_t group) {
+  if (group == getegid()) {
+    return true;
+  }
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) {
+    return false;
+  }
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether the permission bits let this process write the file (root may write any file).
+bool permitsWriting(const struct stat& info) {
+  if (geteuid() == 0) {
+    return true;
+  }
+  if (info.st_uid == geteuid()) {
+    return (info.st_mode & S_IWUSR) != 0;
+  }
+  if (inGroup(info.st_gid)) {
+    return (info.st_mode & S_IWGRP) != 0;
+  }
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
 // Opens an existing file; gives -1 with errno set when it cannot. Nothing is ever written through
 // a symbolic link: a linked file is opened for reading only and refuses writes as access denied.
 int openExisting(const std::string& name, int& writeRefusal) {
@@ -129,12 +156,18 @@ int openExisting(const std::string& name, int& writeRefusal) {
     }
     writeRefusal = 75;
   } else if (fd < 0 && errno == EROFS) {
-    // A write-protected medium is reported when something is written, not when it is opened.
+    // A write-protected medium is reported when something is written, not when it is opened. The
+    // retry's own refusal is the one reported: no write was tried.
     fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    writeRefusal = 70;
-    if (fd < 0) {
-      errno = EROFS;
+    struct stat info {};
+    if (fd >= 0 && fstat(fd, &info) == 0 && !permitsWriting(info)) {
+      // A file the user may not write is refused at opening on any medium; a read-only mount
+      // answers EROFS before it looks at the permissions, a read-only bind mount after.
+      closeDescriptor(fd);
+      fd = -1;
+      errno = EACCES;
     }
+    writeRefusal = 70;
   }
   return fd;
 }

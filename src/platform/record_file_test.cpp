@@ -131,11 +131,22 @@ class RecordFileTest : public ::testing::Test {
         body);
   }
 
-  // The child sees the test directory through a read-only bind mount in a mount namespace of its
-  // own, so nothing outside the child is affected.
-  int runOnReadOnlyMedium(const std::function<void()>& body) {
+  // The two kinds of read-only medium: the test directory bound read-only over itself, and a
+  // small file system holding a copy of the directory, mounted read-only. They refuse in
+  // different orders: the mounted one answers EROFS before it looks at permissions.
+  enum class Medium { kReadOnlyBind, kReadOnlyMount };
+  static constexpr Medium kMedia[] = {Medium::kReadOnlyBind, Medium::kReadOnlyMount};
+
+  // The child sees the test directory on a read-only medium in a mount namespace of its own, so
+  // nothing outside the child is affected. Unprivileged, it gives up root after mounting.
+  int runOnReadOnlyMedium(Medium medium, const std::function<void()>& body,
+                          bool unprivileged = false) {
     return runInChild(
-        [this] {
+        [this, medium, unprivileged] {
+          const bool root = geteuid() == 0;
+          if (unprivileged && !root) {
+            return false;
+          }
           if (unshare(CLONE_NEWNS) != 0) {
             const uid_t uid = geteuid();
             const gid_t gid = getegid();
@@ -146,13 +157,70 @@ class RecordFileTest : public ::testing::Test {
             writeBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
             writeBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
           }
-          return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                 mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                 mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-                     0 &&
-                 chdir(dir_.c_str()) == 0 && access(".", W_OK) != 0 && errno == EROFS;
+          if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return false;
+          }
+          if (medium == Medium::kReadOnlyBind) {
+            if (mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+                    0) {
+              return false;
+            }
+          } else if (!mountReadOnlyCopy(root)) {
+            return false;
+          }
+          if (chdir(dir_.c_str()) != 0 || access(".", W_OK) == 0 || errno != EROFS) {
+            return false;
+          }
+          constexpr uid_t kNobody = 65534;
+          return !unprivileged || (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 &&
+                                   setuid(kNobody) == 0 && geteuid() == kNobody);
         },
         body);
+  }
+
+  // Mounts a small file system over the test directory with a copy of its files (contents,
+  // modes, owners, links), then makes it read-only.
+  bool mountReadOnlyCopy(bool root) {
+    struct Entry {
+      fs::path name;
+      std::string content;
+      std::string linkTarget;
+      struct stat info;
+    };
+    std::vector<Entry> copied;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      Entry e{entry.path().filename(), "", "", {}};
+      if (lstat(entry.path().c_str(), &e.info) != 0) {
+        return false;
+      }
+      if (S_ISLNK(e.info.st_mode)) {
+        e.linkTarget = fs::read_symlink(entry.path()).string();
+      } else if (S_ISREG(e.info.st_mode)) {
+        e.content = readBytes(entry.path().string());
+      } else {
+        return false;
+      }
+      copied.push_back(std::move(e));
+    }
+    if (mount("tolvenar-test", dir_.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) {
+      return false;
+    }
+    for (const Entry& e : copied) {
+      const std::string path = (fs::path(dir_) / e.name).string();
+      if (!e.linkTarget.empty()) {
+        if (symlink(e.linkTarget.c_str(), path.c_str()) != 0) {
+          return false;
+        }
+        continue;
+      }
+      writeBytes(path, e.content);
+      if (chmod(path.c_str(), e.info.st_mode & 07777) != 0 ||
+          (root && chown(path.c_str(), e.info.st_uid, e.info.st_gid) != 0)) {
+        return false;
+      }
+    }
+    return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
   fs::path previous_;
@@ -462,27 +530,68 @@ TEST_F(RecordFileTest, ReadOnlyFileOrDirectoryRefusesAccess) {
 TEST_F(RecordFileTest, WriteProtectedMediumGivesCode70OnlyWhenWriting) {
   writeBytes("splift.pas", "text");
   writeBytes("marker", " 12 ");
-  // Reading a file on the medium works; the refusal comes with the first write.
-  const int reading = runOnReadOnlyMedium([] {
-    openRecordFile(1, "splift.pas", 200);
-    std::vector<Field> fields = defineFields(1, {200});
-    readRecord(1, 1);
-    if (fieldText(fields[0]) != "text" + std::string(196, '\0') || fileLength(1) != 4) {
-      raisePlatformError(99);
+  for (Medium medium : kMedia) {
+    SCOPED_TRACE(medium == Medium::kReadOnlyBind ? "read-only bind mount" : "read-only mount");
+    // Reading a file on the medium works; the refusal comes with the first write.
+    const int reading = runOnReadOnlyMedium(medium, [] {
+      openRecordFile(1, "splift.pas", 200);
+      std::vector<Field> fields = defineFields(1, {200});
+      readRecord(1, 1);
+      if (fieldText(fields[0]) != "text" + std::string(196, '\0') || fileLength(1) != 4) {
+        raisePlatformError(99);
+      }
+    });
+    if (reading == kChildCannotSetUp) {
+      GTEST_SKIP() << "cannot mount a read-only medium in a private mount namespace here";
     }
-  });
-  if (reading == kChildCannotSetUp) {
-    GTEST_SKIP() << "cannot mount a read-only file system in a private mount namespace here";
+    EXPECT_EQ(reading, kChildNoError);
+    EXPECT_EQ(runOnReadOnlyMedium(medium,
+                                  [] {
+                                    openRecordFile(3, "marker", 4);
+                                    writeRecord(3, 1);
+                                  }),
+              70);
+    EXPECT_EQ(runOnReadOnlyMedium(medium, [] { openRecordFile(2, "readings", 20); }), 70);
+    EXPECT_EQ(runOnReadOnlyMedium(medium, [] { deleteFile("marker"); }), 70);
   }
-  EXPECT_EQ(reading, kChildNoError);
-  EXPECT_EQ(runOnReadOnlyMedium([] {
-              openRecordFile(3, "marker", 4);
-              writeRecord(3, 1);
-            }),
-            70);
-  EXPECT_EQ(runOnReadOnlyMedium([] { openRecordFile(2, "readings", 20); }), 70);
-  EXPECT_EQ(runOnReadOnlyMedium([] { deleteFile("marker"); }), 70);
   EXPECT_EQ(readBytes("marker"), " 12 ");
+}
+
+// On a read-only medium, as on any other, a file the user may not write is refused at opening
+// and one the user may not read gives access denied: no write was tried, so never code 70.
+TEST_F(RecordFileTest, ReadOnlyMediumRefusesProtectedFilesAsAccessDenied) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to mount and then act as another user";
+  }
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    mode_t mode;
+    int code;
+  };
+  const Case cases[] = {
+      {"writable", 0644, kChildNoError},
+      {"read-only", 0444, 75},
+      {"unreadable", 0200, 75},
+      {"no access", 0000, 75},
+  };
+  for (Medium medium : kMedia) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (medium == Medium::kReadOnlyBind ? " on a bind mount" : " on a mount"));
+      writeBytes("splift.pas", "text");
+      ASSERT_EQ(chown("splift.pas", kNobody, kNobody), 0);
+      ASSERT_EQ(chmod("splift.pas", c.mode), 0);
+      const int code = runOnReadOnlyMedium(
+          medium, [] { openRecordFile(1, "splift.pas", 200); }, true);
+      if (code == kChildCannotSetUp) {
+        GTEST_SKIP() << "cannot mount a read-only medium in a private mount namespace here";
+      }
+      EXPECT_EQ(code, c.code);
+      fs::remove("splift.pas");
+    }
+  }
 }
 
 }  // namespace

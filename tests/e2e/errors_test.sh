@@ -148,6 +148,63 @@ read_only_file_system() {
   [[ $(hex_of "$CASE_DIR/marker") == "20 34 20 20" ]] || fail "the marker was changed"
 }
 
+# Both kinds of read-only medium: a bind mount and a file system mounted read-only.
+read_only_media() {
+  unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" &&
+    mount -t tmpfs -o size=1m tolvenar-e2e "$1" && mount -o remount,ro "$1"' sh "$E2E_TMP" \
+    2>/dev/null || skip_case "unshare -m with read-only mounts is not permitted here"
+  MEDIA=(bind fs)
+}
+
+# Start-up that must create or remove a file on a write-protected medium gives the
+# write-protect advice: the marker absent (it is created to be read), an empty marker (it is
+# removed), a data file absent (it is created).
+read_only_medium_startup() {
+  read_only_media
+  local medium situation
+  for medium in "${MEDIA[@]}"; do
+    for situation in no_marker empty_marker no_readings; do
+      new_case "read_only_${medium}_$situation"
+      make_data "$CASE_DIR"
+      case $situation in
+        empty_marker) : >"$CASE_DIR/marker" ;;
+        no_readings) printf ' 4  ' >"$CASE_DIR/marker" && rm "$CASE_DIR/readings" ;;
+      esac
+      PANE_MOUNT_RO=$medium start_program $DATE
+      wait_for_screen "9=" "10=DO NOT WRITE-PROTECT YOUR TOLVENAR DISK.  Please remove" \
+        "11=the tab and run the program again." "12=" "13=Press any key to end program."
+      send_keys x
+      finish_case 1
+      echo "$medium, $situation: write-protect advice"
+    done
+  done
+}
+
+# A data file the user may not read gives access denied on a read-only medium too, as on a
+# writable one: no write was tried, so it is not the write-protect advice.
+unreadable_data_on_read_only_medium() {
+  read_only_media
+  local nobody=() medium
+  if (($(id -u) == 0)); then
+    nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    "${nobody[@]}" test -x "$TOLVENAR_BIN" 2>/dev/null ||
+      skip_case "user 65534 cannot run $TOLVENAR_BIN with setpriv"
+  fi
+  for medium in "${MEDIA[@]}"; do
+    new_case "unreadable_data_$medium"
+    make_data "$CASE_DIR"
+    printf ' 4  ' >"$CASE_DIR/marker"
+    chmod 000 "$CASE_DIR/splift.pas"
+    ((${#nobody[@]} == 0)) || chown -R 65534:65534 "$CASE_DIR"
+    PANE_WRAP="${nobody[*]}" PANE_MOUNT_RO=$medium start_program $DATE
+    wait_for_screen "1=Please notify the author of the following error:" "2= 75  at line  0" \
+      "5=Press any key to end program."
+    send_keys x
+    finish_case 1
+    echo "$medium: error 75"
+  done
+}
+
 # Arguments are checked first; without a terminal the program says so and touches no file.
 command_line() {
   new_case command_line
@@ -180,5 +237,7 @@ run_case rejected_date
 run_case read_only_marker
 run_case linked_marker
 run_case read_only_file_system
+run_case read_only_medium_startup
+run_case unreadable_data_on_read_only_medium
 run_case command_line
 e2e_finish

@@ -130,7 +130,8 @@ hex_of() {
 #   PANE_WRAP     command words put in front of the program (e.g. to change the user)
 #   PANE_ARGS     shell words after the program (arguments, redirections)
 #   PANE_TERM     TERM for the program (default tmux-256color)
-#   PANE_MOUNT_RO set: run in a private mount namespace with CASE_DIR bound read-only
+#   PANE_MOUNT_RO set: run in a private mount namespace with CASE_DIR bound read-only; "fs":
+#                 with a copy of CASE_DIR on a small file system of its own, mounted read-only
 start_program() {
   local date=$1
   shift
@@ -149,7 +150,13 @@ start_program() {
   program+=" sh -c 'echo \$\$ >\"\$0\"; exec \"\$@\"' $(printf '%q' "$CASE_OUT/pid")"
   program+=" ${PANE_WRAP:-} $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
   {
-    if [[ -n ${PANE_MOUNT_RO:-} ]]; then
+    if [[ ${PANE_MOUNT_RO:-} == fs ]]; then
+      # A file system refuses writes before it checks permissions, a bind mount after.
+      local d c
+      d=$(printf '%q' "$CASE_DIR") c=$(printf '%q' "$CASE_OUT/medium")
+      echo "rm -rf $c && cp -a $d $c && mount -t tmpfs -o size=4m,mode=0755 tolvenar-e2e $d &&" \
+        "cp -a $c/. $d/ && mount -o remount,ro $d || exit 98"
+    elif [[ -n ${PANE_MOUNT_RO:-} ]]; then
       # Bound over itself, read-only; the cd below then enters the read-only view.
       local d
       d=$(printf '%q' "$CASE_DIR")
