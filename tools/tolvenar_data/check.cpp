@@ -1,7 +1,7 @@
 #include "tolvenar_data/check.h"
 
 #include "data/data_files.h"
-#include "platform/console.h"
+#include "tolvenar_data/findings.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
@@ -20,16 +20,11 @@ struct Checker {
   // Length, record count and the records missing at the end; gives the records to examine.
   int examineLength(const char* file, const std::string& bytes, int length) {
     const std::size_t whole = bytes.size() / length;
-    const bool partial = bytes.size() % length != 0;
-    const int count = static_cast<int>(whole) + (partial ? 1 : 0);
+    const int count = static_cast<int>(whole) + (bytes.size() % length != 0 ? 1 : 0);
     note(file, std::to_string(count) + (count == 1 ? " record" : " records") + " of " +
                    std::to_string(length) + " bytes");
-    if (partial) {
-      finding(file, 0,
-              "the file is " + std::to_string(bytes.size()) +
-                  " bytes long, not a whole number of " + std::to_string(length) +
-                  "-byte records; record " + std::to_string(count) +
-                  " is incomplete and its missing bytes read as code 0");
+    if (const std::optional<std::string> partial = partialRecordFinding(bytes.size(), length)) {
+      finding(file, 0, *partial);
     }
     if (count < kRecordCount) {
       finding(file, 0,
@@ -43,14 +38,9 @@ struct Checker {
     return count < kRecordCount ? count : kRecordCount;
   }
 
-  void examineCodes(const char* file, int record, std::string_view field, const char* what) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-      const auto code = static_cast<std::uint8_t>(field[i]);
-      if (platform::isControlCode(code)) {
-        finding(file, record,
-                std::string(what) + " position " + std::to_string(i + 1) + " holds code " +
-                    std::to_string(code) + ", which acts on the screen as a control code");
-      }
+  void findingsOf(const char* file, int record, const Findings& findings) {
+    for (const Finding& found : findings) {
+      finding(file, record, found.message);
     }
   }
 
@@ -67,40 +57,18 @@ struct Checker {
       const std::string_view text = std::string_view(record).substr(0, kTextWidth);
       std::string_view heading = std::string_view(record).substr(kTextWidth);
       if (isAbsentField(heading)) {
-        finding(kDayFileName, n,
-                "absent: code 0 among the first three heading characters; the program reports "
-                "missing data on this day");
+        finding(kDayFileName, n, absentFinding(true));
         continue;
       }
       if (const std::optional<int> mark = highlightMarkPosition(heading)) {
-        for (char c : heading.substr(*mark)) {
-          if (c != ' ') {
-            finding(kDayFileName, n,
-                    "the heading goes on after its highlight mark at position " +
-                        std::to_string(*mark) + "; that part is never shown");
-            break;
-          }
+        if (const std::optional<Finding> hidden = hiddenHeadingFinding(heading)) {
+          finding(kDayFileName, n, hidden->message);
         }
         heading = heading.substr(0, *mark - 1);
       }
-      examineCodes(kDayFileName, n, heading, "heading");
-      examineCodes(kDayFileName, n, text, "text");
-      const TextSplit split = splitDayText(text);
-      int previous = 0;
-      for (int k = 0; k < 3; ++k) {
-        if (!split.windowHasBlank[k]) {
-          finding(kDayFileName, n,
-                  "text positions " + std::to_string(previous + 1) + "-" +
-                      std::to_string(previous + kLineWidth) + " hold no blank, so line " +
-                      std::to_string(k + 1) + " has no place to break");
-        }
-        previous = split.breaks[k];
-      }
-      if (split.fourthLineLength > kLineWidth) {
-        finding(kDayFileName, n,
-                "the fourth text line is " + std::to_string(split.fourthLineLength) +
-                    " characters long and runs past the frame");
-      }
+      findingsOf(kDayFileName, n, controlCodeFindings(heading, "heading"));
+      findingsOf(kDayFileName, n, controlCodeFindings(text, "text"));
+      findingsOf(kDayFileName, n, splitFindings(text));
     }
   }
 
@@ -116,12 +84,10 @@ struct Checker {
       std::string record = bytes->substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
       record.resize(kReadingRecordLength, '\0');
       if (isAbsentField(record)) {
-        finding(kReadingFileName, n,
-                "absent: code 0 among the first three characters; the program reports missing "
-                "data on this plan day");
+        finding(kReadingFileName, n, absentFinding(false));
         continue;
       }
-      examineCodes(kReadingFileName, n, record, "reading");
+      findingsOf(kReadingFileName, n, controlCodeFindings(record, "reading"));
     }
     return count;
   }

@@ -79,6 +79,23 @@ void printProblems(const Problems& problems, std::ostream& stream) {
   }
 }
 
+// Beyond this many lines the rest are summed up in one; a broken file says enough.
+constexpr std::size_t kMaxProblemLines = 50;
+
+// Problems and warnings together, in the order of the file.
+void printInFileOrder(const Conversion& conversion, std::ostream& stream) {
+  Problems said = conversion.problems;
+  said.insert(said.end(), conversion.warnings.begin(), conversion.warnings.end());
+  sortByPlace(said);
+  for (std::size_t i = 0; i < said.size() && i < kMaxProblemLines; ++i) {
+    stream << formatProblem(said[i]) << '\n';
+  }
+  if (said.size() > kMaxProblemLines) {
+    stream << said.front().file << ": " << said.size() - kMaxProblemLines
+           << " more not shown; fix the first ones first\n";
+  }
+}
+
 // Reads the named file of `dir`; false when it exists but cannot be read.
 bool readInput(const fs::path& path, std::optional<std::string>& bytes, std::ostream& err) {
   FileRead read = readWholeFile(path);
@@ -127,8 +144,8 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     }
     anyInput = true;
     Conversion conversion = job.convert(job.from, *bytes);
+    printInFileOrder(conversion, err);
     if (!conversion.problems.empty()) {
-      printProblems(conversion.problems, err);
       good = false;
     } else {
       outputs.emplace_back(job.to, std::move(conversion.bytes));

@@ -1,5 +1,8 @@
 #include "tolvenar_data/problem.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace datatool {
 
 std::string formatProblem(const Problem& problem) {
@@ -11,7 +14,13 @@ std::string formatProblem(const Problem& problem) {
   } else if (problem.record > 0) {
     text.append(": record ").append(std::to_string(problem.record));
   }
-  return text.append(": ").append(problem.message);
+  return text.append(problem.warning ? ": warning: " : ": ").append(problem.message);
+}
+
+void sortByPlace(Problems& problems) {
+  std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+    return std::tie(a.line, a.record, a.column) < std::tie(b.line, b.record, b.column);
+  });
 }
 
 }  // namespace datatool

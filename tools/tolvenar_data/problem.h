@@ -12,11 +12,16 @@ struct Problem {
   int column = 0;  // 1-based character column within the line
   int record = 0;  // record number, 0 when not about one record
   std::string message;
+  bool warning = false;  // worth fixing, but it keeps nothing from being written
 };
 
-// "file:line:column: message", "file: record N: message" or "file: message".
+// "file:line:column: message", "file: record N: message" or "file: message"; a warning has
+// "warning: " before its message.
 std::string formatProblem(const Problem& problem);
 
 using Problems = std::vector<Problem>;
+
+// In the order of the file: by line and column, or by record.
+void sortByPlace(Problems& problems);
 
 }  // namespace datatool

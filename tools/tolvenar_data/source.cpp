@@ -3,22 +3,30 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "tolvenar_data/cp437.h"
+#include "tolvenar_data/findings.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
 namespace {
 
-// Beyond this many problems the rest are summed up in one line; a broken file says enough.
-constexpr std::size_t kMaxProblems = 50;
-
 struct Field {
   std::vector<char32_t> chars;
-  int column = 1;  // column of the field's first character
+  int column = 1;            // where the field starts in its line
+  std::vector<int> columns;  // the column of each of `chars`
+
+  // The column of character i, or of the place just after the last one.
+  int columnOf(std::size_t i) const {
+    if (i < columns.size()) {
+      return columns[i];
+    }
+    return columns.empty() ? column : columns.back() + static_cast<int>(i - columns.size()) + 1;
+  }
 };
 
 struct SourceLine {
@@ -26,31 +34,36 @@ struct SourceLine {
   std::vector<Field> fields;
 };
 
+// Collects problems as they are found and gives them back in the order of the file.
 class Reporter {
  public:
-  Reporter(std::string_view file, Problems& problems) : file_(file), problems_(problems) {}
+  explicit Reporter(std::string_view file) : file_(file) {}
 
   void at(int line, int column, std::string message) {
-    if (problems_.size() < kMaxProblems) {
-      problems_.push_back({file_, line, column, 0, std::move(message)});
-    } else if (problems_.size() == kMaxProblems) {
-      problems_.push_back({file_, 0, 0, 0, "more problems follow; fix these first"});
-    }
+    problems_.push_back({file_, line, column, 0, std::move(message)});
   }
-
   void record(int record, std::string message) {
-    if (problems_.size() < kMaxProblems) {
-      problems_.push_back({file_, 0, 0, record, std::move(message)});
-    } else if (problems_.size() == kMaxProblems) {
-      problems_.push_back({file_, 0, 0, 0, "more problems follow; fix these first"});
-    }
+    problems_.push_back({file_, 0, 0, record, std::move(message)});
+  }
+  void warnAt(int line, int column, std::string message) {
+    warnings_.push_back({file_, line, column, 0, std::move(message), true});
   }
 
   bool clean() const { return problems_.empty(); }
 
+  Problems takeProblems() {
+    sortByPlace(problems_);
+    return std::move(problems_);
+  }
+  Problems takeWarnings() {
+    sortByPlace(warnings_);
+    return std::move(warnings_);
+  }
+
  private:
   std::string file_;
-  Problems& problems_;
+  Problems problems_;
+  Problems warnings_;
 };
 
 std::string quoted(char32_t ch) {
@@ -95,6 +108,34 @@ std::string headerForMessage(std::string_view header) {
   return text;
 }
 
+// A field that a spreadsheet wrapped in double quotes, its inner quotes doubled, is read as
+// the text it stands for. A field whose inner quotes are not all doubled is taken as it stands.
+void unquote(Field& field) {
+  const std::vector<char32_t>& chars = field.chars;
+  if (chars.size() < 2 || chars.front() != '"' || chars.back() != '"') {
+    return;
+  }
+  Field inner{{}, field.column, {}};
+  for (std::size_t i = 1; i + 1 < chars.size(); ++i) {
+    if (chars[i] == '"') {
+      if (i + 2 >= chars.size() || chars[i + 1] != '"') {
+        return;
+      }
+      ++i;  // the doubled quote stands for one, at the column of the first
+      inner.chars.push_back('"');
+      inner.columns.push_back(field.columns[i - 1]);
+      continue;
+    }
+    inner.chars.push_back(chars[i]);
+    inner.columns.push_back(field.columns[i]);
+  }
+  if (inner.chars.empty()) {
+    inner.columns.clear();
+    inner.column = field.column + 1;
+  }
+  field = std::move(inner);
+}
+
 // Splits the source into its data lines; a line with a fault is reported and left out.
 std::vector<SourceLine> readLines(std::string_view content, std::string_view header,
                                   std::size_t fieldCount, Reporter& report) {
@@ -123,6 +164,13 @@ std::vector<SourceLine> readLines(std::string_view content, std::string_view hea
     }
     const DecodedLine decoded = decodeUtf8(raw);
     if (decoded.badColumn != 0) {
+      if (number == 1) {
+        // Without a readable header there is no telling what the lines below are.
+        report.at(1, decoded.badColumn,
+                  "not valid UTF-8; the first line must be the header \"" +
+                      headerForMessage(header) + "\"");
+        return lines;
+      }
       report.at(number, decoded.badColumn, "not valid UTF-8");
       continue;
     }
@@ -142,13 +190,17 @@ std::vector<SourceLine> readLines(std::string_view content, std::string_view hea
     for (char32_t ch : decoded.chars) {
       ++column;
       if (ch == '\t') {
-        line.fields.push_back(Field{{}, column + 1});
+        line.fields.push_back(Field{{}, column + 1, {}});
       } else if (isControl(ch)) {
         report.at(number, column, "control character " + codePointName(ch) + " is not allowed");
         good = false;
       } else {
         line.fields.back().chars.push_back(ch);
+        line.fields.back().columns.push_back(column);
       }
+    }
+    for (Field& field : line.fields) {
+      unquote(field);
     }
     if (good && line.fields.size() != fieldCount) {
       const int where =
@@ -166,29 +218,29 @@ std::vector<SourceLine> readLines(std::string_view content, std::string_view hea
 }
 
 // The field's code page 437 bytes; a character without a glyph there, or one that the
-// program would perform as a control code, is reported.
+// program would perform as a control code, is reported. `what` names the field ("text").
 std::optional<std::string> encode(const Field& field, int line, std::string_view what,
                                   std::size_t width, Reporter& report) {
   std::string bytes;
   bool good = true;
   for (std::size_t i = 0; i < field.chars.size(); ++i) {
-    const int column = field.column + static_cast<int>(i);
     const std::optional<std::uint8_t> code = toCp437(field.chars[i]);
     if (!code) {
-      report.at(line, column, "character " + quoted(field.chars[i]) + " has no code page 437 form");
+      report.at(line, field.columnOf(i),
+                "character " + quoted(field.chars[i]) + " has no code page 437 form");
       good = false;
-    } else if (platform::isControlCode(*code)) {
-      report.at(line, column,
-                "character " + quoted(field.chars[i]) + " is code " + std::to_string(*code) +
-                    ", which the program performs as a control code instead of showing it");
-      good = false;
-    } else {
-      bytes.push_back(static_cast<char>(*code));
     }
+    bytes.push_back(code ? static_cast<char>(*code) : ' ');
+  }
+  for (const Finding& found : controlCodeFindings(bytes, what)) {
+    const auto i = static_cast<std::size_t>(found.position - 1);
+    report.at(line, field.columnOf(i),
+              "character " + quoted(field.chars[i]) + ": " + found.message);
+    good = false;
   }
   if (field.chars.size() > width) {
-    report.at(line, field.column + static_cast<int>(width),
-              std::string(what) + " is " + std::to_string(field.chars.size()) +
+    report.at(line, field.columnOf(width),
+              "the " + std::string(what) + " is " + std::to_string(field.chars.size()) +
                   " characters long; at most " + std::to_string(width) + " fit");
     good = false;
   }
@@ -200,15 +252,15 @@ std::optional<std::string> encode(const Field& field, int line, std::string_view
 
 std::optional<int> recordNumber(const Field& field, int line, Reporter& report) {
   int value = 0;
-  bool digits = !field.chars.empty() && field.chars.size() <= 6;
+  bool good = !field.chars.empty();
   for (char32_t ch : field.chars) {
-    if (ch < '0' || ch > '9') {
-      digits = false;
+    if (ch < '0' || ch > '9' || value > kRecordCount) {
+      good = false;  // stop before a long run of digits can overflow
       break;
     }
     value = value * 10 + static_cast<int>(ch - '0');
   }
-  if (!digits || value < 1 || value > kRecordCount) {
+  if (!good || value < 1 || value > kRecordCount) {
     report.at(line, field.column,
               "day must be a number from 1 to " + std::to_string(kRecordCount) + ", not \"" +
                   utf8Of(field.chars) + "\"");
@@ -290,47 +342,38 @@ std::optional<bool> highlightFlag(const Field& field, int line, Reporter& report
   return std::nullopt;
 }
 
-// Checks that the program can break the text into its four lines inside the frame.
+// Checks that the program can break the text into its four lines inside the frame, and warns
+// of a lone last word.
 bool checkSplit(const std::string& text, const Field& field, int line, Reporter& report) {
-  const TextSplit split = splitDayText(text);
-  bool good = true;
-  int previous = 0;
-  for (int k = 0; k < 3; ++k) {
-    if (!split.windowHasBlank[k]) {
-      report.at(line, field.column + previous,
-                "text positions " + std::to_string(previous + 1) + "-" +
-                    std::to_string(previous + kLineWidth) + " hold no blank, so line " +
-                    std::to_string(k + 1) + " cannot be broken there");
-      good = false;
+  const Findings findings = splitFindings(text);
+  for (const Finding& found : findings) {
+    report.at(line, field.columnOf(static_cast<std::size_t>(found.position - 1)), found.message);
+  }
+  if (findings.empty()) {
+    if (const std::optional<Finding> lone = loneLastWordFinding(text)) {
+      report.warnAt(line, field.columnOf(static_cast<std::size_t>(lone->position - 1)),
+                    lone->message);
     }
-    previous = split.breaks[k];
   }
-  if (good && split.fourthLineLength > kLineWidth) {
-    report.at(line, field.column + split.breaks[2],
-              "the fourth line would be " + std::to_string(split.fourthLineLength) +
-                  " characters long and run past the frame; at most " + std::to_string(kLineWidth) +
-                  " fit (use shorter words or a shorter text)");
-    good = false;
-  }
-  return good;
+  return findings.empty();
 }
 
-Conversion finish(std::map<int, std::string>&& records, Reporter& report, Problems&& problems) {
+Conversion finish(std::map<int, std::string>&& records, Reporter& report) {
   Conversion result;
   if (report.clean()) {
     for (auto& [number, bytes] : records) {
       result.bytes += bytes;
     }
   }
-  result.problems = std::move(problems);
+  result.problems = report.takeProblems();
+  result.warnings = report.takeWarnings();
   return result;
 }
 
 }  // namespace
 
 Conversion buildDayFile(std::string_view name, std::string_view content) {
-  Problems problems;
-  Reporter report(name, problems);
+  Reporter report(name);
   const std::vector<SourceLine> lines = readLines(content, kDayHeader, 4, report);
   const bool anyBadLine = !report.clean();
   Numbering numbering;
@@ -346,13 +389,12 @@ Conversion buildDayFile(std::string_view name, std::string_view content) {
     }
     const std::optional<bool> highlighted = highlightFlag(flagField, line.number, report);
     std::optional<std::string> heading =
-        encode(headingField, line.number, "the heading", kHeadingWidth, report);
-    std::optional<std::string> text =
-        encode(textField, line.number, "the text", kTextWidth, report);
+        encode(headingField, line.number, "heading", kHeadingWidth, report);
+    std::optional<std::string> text = encode(textField, line.number, "text", kTextWidth, report);
     if (heading && highlighted) {
       if (*highlighted) {
         if (heading->size() >= static_cast<std::size_t>(kMarkLimit)) {
-          report.at(line.number, headingField.column + kMarkLimit - 1,
+          report.at(line.number, headingField.columnOf(kMarkLimit - 1),
                     "a highlighted heading holds at most " + std::to_string(kMarkLimit - 1) +
                         " characters, so that its mark falls within position " +
                         std::to_string(kMarkLimit) + "; this one has " +
@@ -362,7 +404,7 @@ Conversion buildDayFile(std::string_view name, std::string_view content) {
           *heading += '*';
         }
       } else if (const std::optional<int> mark = highlightMarkPosition(*heading)) {
-        report.at(line.number, headingField.column + *mark - 1,
+        report.at(line.number, headingField.columnOf(static_cast<std::size_t>(*mark - 1)),
                   "a \"*\" within the first " + std::to_string(kMarkLimit) +
                       " characters would mark the heading as highlighted; set the highlight "
                       "column instead");
@@ -380,12 +422,11 @@ Conversion buildDayFile(std::string_view name, std::string_view content) {
     }
   }
   numbering.reportMissing(countLines(content), anyBadLine, report);
-  return finish(std::move(records), report, std::move(problems));
+  return finish(std::move(records), report);
 }
 
 Conversion buildReadingFile(std::string_view name, std::string_view content) {
-  Problems problems;
-  Reporter report(name, problems);
+  Reporter report(name);
   const std::vector<SourceLine> lines = readLines(content, kReadingHeader, 2, report);
   const bool anyBadLine = !report.clean();
   Numbering numbering;
@@ -397,28 +438,33 @@ Conversion buildReadingFile(std::string_view name, std::string_view content) {
       continue;
     }
     std::optional<std::string> reference =
-        encode(line.fields[1], line.number, "the reading", kReadingRecordLength, report);
+        encode(line.fields[1], line.number, "reading", kReadingRecordLength, report);
     if (number && reference) {
       records[*number] = padded(std::move(*reference), kReadingRecordLength);
     }
   }
   numbering.reportMissing(countLines(content), anyBadLine, report);
-  return finish(std::move(records), report, std::move(problems));
+  return finish(std::move(records), report);
 }
 
 namespace {
 
-// The source text of one record field; codes that no source line can hold are reported.
+// The source text of one record field; codes that no source line can hold are reported. A
+// text that begins with a double quote is written quoted, as a spreadsheet would, so that
+// building it again does not take its own quotes for quoting.
 std::optional<std::string> decodeField(std::string_view bytes, int record, std::string_view what,
                                        Reporter& report) {
-  std::string text;
   bool good = true;
+  for (const Finding& found : controlCodeFindings(bytes, what)) {
+    report.record(record, found.message + ", and a source cannot hold it");
+    good = false;
+  }
+  std::string text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto code = static_cast<std::uint8_t>(bytes[i]);
-    if (code == 0 || platform::isControlCode(code)) {
+    if (code == 0) {
       report.record(record, std::string(what) + " position " + std::to_string(i + 1) +
-                                " holds code " + std::to_string(code) +
-                                ", which a source cannot hold");
+                                " holds code 0, which a source cannot hold");
       good = false;
     } else {
       text += platform::cp437Utf8(code);
@@ -426,6 +472,13 @@ std::optional<std::string> decodeField(std::string_view bytes, int record, std::
   }
   if (!good) {
     return std::nullopt;
+  }
+  if (!text.empty() && text.front() == '"') {
+    std::string quotedText = "\"";
+    for (char c : text) {
+      quotedText += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quotedText + "\"";
   }
   return text;
 }
@@ -437,18 +490,34 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
+// A record file that a source cannot hold whole: a part record, or more records than days.
+std::optional<std::string> sizeProblem(std::size_t size, int length) {
+  if (std::optional<std::string> partial = partialRecordFinding(size, length)) {
+    return partial;
+  }
+  if (size / static_cast<std::size_t>(length) > static_cast<std::size_t>(kRecordCount)) {
+    return "the file holds " + std::to_string(size / static_cast<std::size_t>(length)) +
+           " records; a source holds at most " + std::to_string(kRecordCount);
+  }
+  return std::nullopt;
+}
+
+Conversion dumped(std::string&& out, Reporter& report) {
+  Conversion result;
+  if (report.clean()) {
+    result.bytes = std::move(out);
+  }
+  result.problems = report.takeProblems();
+  return result;
+}
+
 }  // namespace
 
 Conversion dumpDayFile(std::string_view name, std::string_view records) {
-  Problems problems;
-  Reporter report(name, problems);
-  if (records.size() % kDayRecordLength != 0 ||
-      records.size() / kDayRecordLength > static_cast<std::size_t>(kRecordCount)) {
-    problems.push_back({std::string(name), 0, 0, 0,
-                        "the file is " + std::to_string(records.size()) +
-                            " bytes long; a source holds up to " + std::to_string(kRecordCount) +
-                            " whole records of " + std::to_string(kDayRecordLength) + " bytes"});
-    return {{}, std::move(problems)};
+  Reporter report(name);
+  if (const std::optional<std::string> problem = sizeProblem(records.size(), kDayRecordLength)) {
+    report.record(0, *problem);
+    return dumped({}, report);
   }
   std::string out(kDayHeader);
   out += '\n';
@@ -458,15 +527,13 @@ Conversion dumpDayFile(std::string_view name, std::string_view records) {
     std::string_view text = record.substr(0, kTextWidth);
     std::string_view heading = record.substr(kTextWidth, kHeadingWidth);
     if (isAbsentField(heading)) {
-      report.record(n, "absent: its heading begins with code 0");
+      report.record(n, absentFinding(true));
       continue;
     }
     const std::optional<int> mark = highlightMarkPosition(heading);
     if (mark) {
-      if (!withoutTrailingBlanks(heading.substr(*mark)).empty()) {
-        report.record(n, "the heading goes on after its highlight mark at position " +
-                             std::to_string(*mark) +
-                             "; the program never shows that part and a source cannot hold it");
+      if (const std::optional<Finding> hidden = hiddenHeadingFinding(heading)) {
+        report.record(n, hidden->message + ", and a source cannot hold it");
         continue;
       }
       heading = heading.substr(0, *mark - 1);
@@ -481,23 +548,15 @@ Conversion dumpDayFile(std::string_view name, std::string_view records) {
              "\n";
     }
   }
-  if (!report.clean()) {
-    return {{}, std::move(problems)};
-  }
-  return {std::move(out), {}};
+  return dumped(std::move(out), report);
 }
 
 Conversion dumpReadingFile(std::string_view name, std::string_view records) {
-  Problems problems;
-  Reporter report(name, problems);
-  if (records.size() % kReadingRecordLength != 0 ||
-      records.size() / kReadingRecordLength > static_cast<std::size_t>(kRecordCount)) {
-    problems.push_back({std::string(name), 0, 0, 0,
-                        "the file is " + std::to_string(records.size()) +
-                            " bytes long; a source holds up to " + std::to_string(kRecordCount) +
-                            " whole records of " + std::to_string(kReadingRecordLength) +
-                            " bytes"});
-    return {{}, std::move(problems)};
+  Reporter report(name);
+  if (const std::optional<std::string> problem =
+          sizeProblem(records.size(), kReadingRecordLength)) {
+    report.record(0, *problem);
+    return dumped({}, report);
   }
   std::string out(kReadingHeader);
   out += '\n';
@@ -506,7 +565,7 @@ Conversion dumpReadingFile(std::string_view name, std::string_view records) {
     const std::string_view record =
         records.substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
     if (isAbsentField(record)) {
-      report.record(n, "absent: its reading begins with code 0");
+      report.record(n, absentFinding(false));
       continue;
     }
     const std::optional<std::string> reference =
@@ -515,10 +574,7 @@ Conversion dumpReadingFile(std::string_view name, std::string_view records) {
       out += std::to_string(n) + "\t" + *reference + "\n";
     }
   }
-  if (!report.clean()) {
-    return {{}, std::move(problems)};
-  }
-  return {std::move(out), {}};
+  return dumped(std::move(out), report);
 }
 
 }  // namespace datatool

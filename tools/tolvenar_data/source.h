@@ -14,10 +14,12 @@ inline constexpr std::string_view kReadingSourceName = "readings.tsv";
 inline constexpr std::string_view kDayHeader = "day\thighlight\theading\ttext";
 inline constexpr std::string_view kReadingHeader = "day\treading";
 
-// Record bytes, or the problems that kept them from being made (then `bytes` is empty).
+// Record bytes, or the problems that kept them from being made (then `bytes` is empty), each
+// list in the order of the file. Warnings never keep the bytes from being made.
 struct Conversion {
   std::string bytes;
   Problems problems;
+  Problems warnings;
 };
 
 // `name` is the file name used in the problems; `content` the whole source file.
