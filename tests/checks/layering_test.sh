@@ -1,9 +1,55 @@
 #!/usr/bin/env bash
-# Keeps the layering true: only the curses backend includes curses, and only platform/ touches
-# POSIX files, the terminal and the clock. Tests and test support may use what they like.
+# Keeps the layering true: each part includes only the parts the table below allows, only the
+# curses backend includes curses, and only platform/ touches POSIX files, the terminal and the
+# clock. Tests and test support may use what they like.
 set -u
 cd "${TOLVENAR_SOURCE:-$(dirname "$0")/../..}" || exit 1
 status=0
+
+# The parts a part may include besides itself. The program's entry (src/main.cpp) is part of
+# the shell; tools/ is the data tool.
+declare -A allowed=(
+  [shell]="screen calendar data platform"
+  [screen]="calendar data platform"
+  [calendar]="platform"
+  [data]="calendar platform"
+  [tools]="data screen platform"
+  [platform]=""
+)
+
+# The part of a source file, or nothing for tests and test support.
+part_of_file() {
+  case $1 in
+    *_test.cpp | src/testing/*) ;;
+    src/main.cpp) echo shell ;;
+    src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
+    tools/*) echo tools ;;
+  esac
+}
+
+# The part an include names ("calendar/calendar.h" is calendar), or nothing for other headers.
+part_of_include() {
+  case $1 in
+    shell/* | screen/* | calendar/* | data/* | platform/* | testing/*) echo "${1%%/*}" ;;
+    tolvenar_data/*) echo tools ;;
+  esac
+}
+
+edges=""
+while IFS= read -r file; do
+  from=$(part_of_file "$file")
+  [ -n "$from" ] || continue
+  while IFS=: read -r line header; do
+    to=$(part_of_include "$header")
+    [ -n "$to" ] && [ "$to" != "$from" ] || continue
+    if [[ " ${allowed[$from]} " != *" $to "* ]]; then
+      edges+="$file:$line: $from includes $to (\"$header\")"$'\n'
+    fi
+  done < <(grep -nE '^#include *"' "$file" | sed -E 's/^([0-9]+):#include *"([^"]+)".*/\1:\2/')
+done < <(find src tools -name '*.cpp' -o -name '*.h' | sort)
+if [ -n "$edges" ]; then
+  echo "includes between parts that the layering does not allow:"; printf '%s' "$edges"; status=1
+fi
 
 curses=$(grep -rlE '#include *[<"](n?curses|term)\.h[>"]' src tools | grep -v '^src/platform/curses_backend\.cpp$')
 if [ -n "$curses" ]; then
