@@ -90,7 +90,7 @@ void Console::setTextMode() {
 
 void Console::setWidth(int columns) {
   if (columns != 80 && columns != 40) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   takeScreenIfNeeded();
 }
@@ -107,7 +107,7 @@ void Console::clearScreen() {
 
 void Console::setCursor(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   takeScreenIfNeeded();
   cursor_ = Position{row, column};
@@ -115,7 +115,7 @@ void Console::setCursor(int row, int column) {
 
 void Console::setColor(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   // Blinking (16..31) is not shown; backgrounds 8..15 act as 0..7.
   foreground_ = foreground & 15;
@@ -316,7 +316,7 @@ void Console::beep() {
 
 void Console::pauseSeconds(double seconds) {
   if (!(seconds >= 0 && seconds <= 86400)) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   long ticks = std::lround(seconds * kTicksPerSecond);
   if (ticks == 0) {
@@ -366,7 +366,7 @@ std::string numberText(int value) {
 
 std::string repeatChar(int code, int count) {
   if (code < 0 || code > 255 || count < 0) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
 }

@@ -40,7 +40,7 @@ std::map<int, OpenFile>& openFiles() {
 OpenFile& openFileOrRaise(int fileNumber, RaiseSite where = {}) {
   auto found = openFiles().find(fileNumber);
   if (found == openFiles().end()) {
-    raisePlatformError(54, where);
+    raisePlatformError(kFileNotOpen, where);
   }
   return found->second;
 }
@@ -69,7 +69,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 // Only plain names of the current directory are served; a NUL would silently cut the name short.
 void checkPlainName(std::string_view name, RaiseSite where = {}) {
   if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
-    raisePlatformError(76, where);
+    raisePlatformError(kPathNotFound, where);
   }
 }
 
@@ -154,7 +154,7 @@ int openExisting(const std::string& name, int& writeRefusal) {
       fd = -1;
       errno = EISDIR;
     }
-    writeRefusal = 75;
+    writeRefusal = kAccessDenied;
   } else if (fd < 0 && errno == EROFS) {
     // A write-protected medium is reported when something is written, not when it is opened. The
     // retry's own refusal is the one reported: no write was tried.
@@ -167,7 +167,7 @@ int openExisting(const std::string& name, int& writeRefusal) {
       fd = -1;
       errno = EACCES;
     }
-    writeRefusal = 70;
+    writeRefusal = kWriteProtected;
   }
   return fd;
 }
@@ -179,7 +179,7 @@ int createEmpty(const std::string& name) {
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) {
       // The directory cannot take another entry.
-      raisePlatformError(75);
+      raisePlatformError(kAccessDenied);
     }
     if (error != EEXIST) {
       raiseErrno(error);
@@ -196,7 +196,7 @@ int createEmpty(const std::string& name) {
 std::int64_t recordOffset(const OpenFile& file, long recordNumber, RaiseSite where = {}) {
   if (recordNumber < 1 ||
       static_cast<std::int64_t>(recordNumber - 1) > kMaxRecordOffset / file.recordLength) {
-    raisePlatformError(63, where);
+    raisePlatformError(kBadRecordNumber, where);
   }
   return static_cast<std::int64_t>(recordNumber - 1) * file.recordLength;
 }
@@ -205,7 +205,7 @@ void checkField(const Field& field, RaiseSite where = {}) {
   if (!field.buffer || field.offset < 0 || field.width < 0 ||
       static_cast<std::size_t>(field.offset) + static_cast<std::size_t>(field.width) >
           field.buffer->size()) {
-    raisePlatformError(5, where);
+    raisePlatformError(kBadArgument, where);
   }
 }
 
@@ -214,47 +214,47 @@ void checkField(const Field& field, RaiseSite where = {}) {
 int errorCodeForErrno(int error) {
   switch (error) {
     case EROFS:
-      return 70;
+      return kWriteProtected;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-      return 75;
+      return kAccessDenied;
     case ENOENT:
     case ENOTDIR:
-      return 76;
+      return kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return kTooManyFiles;
     case ENOMEM:
-      return 7;
+      return kFileSystemOutOfMemory;
     case EIO:
-      return 72;
+      return kMediaError;
 #ifdef EMEDIUMTYPE
     case EMEDIUMTYPE:
-      return 72;
+      return kMediaError;
 #endif
     case ENXIO:
     case ENODEV:
-      return 57;
+      return kDeviceFailure;
 #ifdef ENOMEDIUM
     case ENOMEDIUM:
-      return 71;
+      return kDriveNotReady;
 #endif
     default:
-      return 51;
+      return kFileSystemFailure;
   }
 }
 
 void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
   if (name.empty()) {
-    raisePlatformError(64);
+    raisePlatformError(kBadFileName);
   }
   if (recordLength < 1 || recordLength > kMaxRecordLength || fileNumber < 1) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   if (openFiles().contains(fileNumber)) {
-    raisePlatformError(55);
+    raisePlatformError(kFileAlreadyOpen);
   }
   checkPlainName(name);
 
@@ -263,7 +263,7 @@ void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
   try {
     file.buffer = std::make_shared<std::string>(static_cast<std::size_t>(recordLength), '\0');
   } catch (const std::bad_alloc&) {
-    raisePlatformError(14);
+    raisePlatformError(kOutOfMemory);
   }
 
   std::string spelling(name);
@@ -282,7 +282,7 @@ void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
     openFiles().emplace(fileNumber, std::move(file));
   } catch (const std::bad_alloc&) {
     closeDescriptor(file.fd);
-    raisePlatformError(14);
+    raisePlatformError(kOutOfMemory);
   }
 }
 
@@ -293,10 +293,10 @@ std::vector<Field> defineFields(int fileNumber, const std::vector<int>& widths) 
   int offset = 0;
   for (int width : widths) {
     if (width < 0) {
-      raisePlatformError(5);
+      raisePlatformError(kBadArgument);
     }
     if (width > file.recordLength - offset) {
-      raisePlatformError(50);
+      raisePlatformError(kFieldsTooWide);
     }
     fields.push_back(Field{file.buffer, offset, width});
     offset += width;
@@ -406,16 +406,16 @@ void closeAllFiles() {
 
 void deleteFile(std::string_view name) {
   if (name.empty()) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   checkPlainName(name);
   // Only the file that openRecordFile would open is removed, never several spellings of it.
   std::optional<std::string> found = findEntry(std::string(name));
   if (!found) {
-    raisePlatformError(53);
+    raisePlatformError(kFileNotFound);
   }
   if (unlink(found->c_str()) != 0) {
-    raisePlatformError(errno == ENOENT ? 53 : errorCodeForErrno(errno));
+    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
   }
 }
 

@@ -97,12 +97,12 @@ std::string getSystemDate() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
-      raisePlatformError(51);
+      raisePlatformError(kFileSystemFailure);
     }
     date = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
     if (date.year < 0 || date.year > 9999) {
       // The text has room for four year digits only.
-      raisePlatformError(51);
+      raisePlatformError(kFileSystemFailure);
     }
   }
   char text[32];
@@ -113,7 +113,7 @@ std::string getSystemDate() {
 void setSystemDate(std::string_view text) {
   std::optional<Date> date = parseDate(text);
   if (!date) {
-    raisePlatformError(5);
+    raisePlatformError(kBadArgument);
   }
   // The machine's clock is never changed: that needs privileges and would affect every other user.
   dateSetThisRun() = date;

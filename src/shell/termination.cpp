@@ -6,8 +6,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kWriteProtected = 70;
-
 [[noreturn]] void closeClearAndEnd(int status) {
   platform::closeAllFiles();
   platform::console().clearScreen();
@@ -37,7 +35,7 @@ void reportMissingData() {
 
 void handleFailure(const platform::PlatformError& error) {
   platform::Console& console = platform::console();
-  if (error.code == kWriteProtected) {
+  if (error.code == platform::kWriteProtected) {
     console.clearScreen();
     console.setCursor(10, 1);
     console.writeLine("DO NOT WRITE-PROTECT YOUR TOLVENAR DISK.  Please remove");
