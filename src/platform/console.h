@@ -71,7 +71,7 @@ class ConsoleBackend {
   virtual bool colorCapable() = 0;
   // Non-zero once a signal (or a hang-up) asked the program to end.
   virtual int endSignal() = 0;
-  // Waits until queued and sounding tones have played.
+  // Lets the sounding tone finish; tones still queued are dropped.
   virtual void finishTone() = 0;
   // Lets a sounding tone finish and gives the terminal back as it was at launch.
   virtual void restore() = 0;

@@ -22,6 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_backend.h"
+#include "platform/tone_queue.h"
 
 namespace platform {
 
@@ -196,8 +197,6 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Signals held back outside the waits, so none slips in between a check and a sleep.
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
 
-constexpr auto kBeepSpacing = std::chrono::milliseconds(300);
-constexpr auto kToneLength = std::chrono::milliseconds(250);
 constexpr int kEscapeDelayMs = 25;
 // Consecutive reads that fail although input was reported: the terminal is gone.
 constexpr int kHangUpReads = 3;
@@ -244,6 +243,7 @@ class TerminalBackend final : public ConsoleBackend {
       haveTermios_ = true;
       termios quiet = savedTermios_;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+      quiet.c_iflag &= ~static_cast<tcflag_t>(IXON);
       quiet.c_cc[VMIN] = 1;
       quiet.c_cc[VTIME] = 0;
       tcsetattr(inFd_, TCSANOW, &quiet);
@@ -287,12 +287,14 @@ class TerminalBackend final : public ConsoleBackend {
   void installSignals();
   void installScreenSignals();
   void restoreSignals();
+  void stopFlowControl();
   void printMapped(std::string_view cp437Text, bool lineEnd);
 
   bool waitFor(bool wantInput, Clock::time_point deadline);
   void handleFlags();
   KeyCode takeKey();
   KeyCode afterEscape();
+  void skipSequence(int first);
   void skipContinuationBytes();
   void hangUp() {
     if (gEndSignal == 0) {
@@ -341,9 +343,7 @@ class TerminalBackend final : public ConsoleBackend {
   int originRow_ = 0;
   int originColumn_ = 0;
 
-  int pendingBeeps_ = 0;
-  Clock::time_point nextBeep_{};
-  Clock::time_point toneEnd_{};
+  ToneQueue tones_{[] { return Clock::now(); }};
 
   bool inputReported_ = false;
   int failedReads_ = 0;
@@ -424,17 +424,13 @@ void TerminalBackend::restoreSignals() {
   signalsInstalled_ = false;
 }
 
-// Queued tones still play, spaced as usual, and the last is not cut short.
+// The sounding tone is not cut short; tones still queued are dropped, so the end never waits
+// for more than one tone.
 void TerminalBackend::finishTone() {
   if (restored_) {
     return;
   }
-  while (pendingBeeps_ > 0) {
-    sleepFor(nextBeep_ - Clock::now());
-    soundBell();
-    --pendingBeeps_;
-  }
-  sleepFor(toneEnd_ - Clock::now());
+  sleepFor(tones_.finish() - Clock::now());
 }
 
 void TerminalBackend::restore() {
@@ -456,6 +452,19 @@ void TerminalBackend::restore() {
     tcsetattr(inFd_, TCSADRAIN, &savedTermios_);
   }
   restoreSignals();
+}
+
+// Ctrl-S and Ctrl-Q are keys like any other while the program runs, so they cannot freeze the
+// screen. ncurses keeps the mode as the one to restore after Ctrl-Z; the end gives back the
+// launch settings.
+void TerminalBackend::stopFlowControl() {
+  termios mode{};
+  if (tcgetattr(inFd_, &mode) != 0) {
+    return;
+  }
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  tcsetattr(inFd_, TCSANOW, &mode);
+  def_prog_mode();
 }
 
 // ---- Taking the screen --------------------------------------------------------------------
@@ -485,6 +494,7 @@ void TerminalBackend::takeScreen() {
 
   cbreak();
   noecho();
+  stopFlowControl();
   keypad(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   timeout(0);  // getch never blocks: the waits sleep in ppoll
@@ -670,9 +680,7 @@ bool TerminalBackend::waitFor(bool wantInput, Clock::time_point deadline) {
       return false;
     }
     auto until = deadline;
-    if (pendingBeeps_ > 0) {
-      until = std::min(until, nextBeep_);
-    }
+    until = std::min(until, tones_.nextDue());
     timespec ts{};
     timespec* limit = nullptr;
     if (until != Clock::time_point::max()) {
@@ -708,15 +716,11 @@ void TerminalBackend::soundBell() {
     std::fputc('\a', out_);
     std::fflush(out_);
   }
-  const auto now = Clock::now();
-  toneEnd_ = now + kToneLength;
-  nextBeep_ = now + kBeepSpacing;
 }
 
 void TerminalBackend::serviceBeeps() {
-  if (pendingBeeps_ > 0 && Clock::now() >= nextBeep_) {
+  if (tones_.takeDue()) {
     soundBell();
-    --pendingBeeps_;
   }
 }
 
@@ -724,11 +728,9 @@ void TerminalBackend::beep() {
   if (restored_) {
     return;
   }
-  if (pendingBeeps_ == 0 && Clock::now() >= nextBeep_) {
+  if (tones_.request()) {
     soundBell();
-  } else {
-    ++pendingBeeps_;  // the wait loop sounds it when its turn comes
-  }
+  }  // else the wait loop sounds it when its turn comes
 }
 
 void TerminalBackend::pause(std::chrono::microseconds length) {
@@ -738,18 +740,25 @@ void TerminalBackend::pause(std::chrono::microseconds length) {
 
 // ---- Keys ---------------------------------------------------------------------------------
 
-// After an Esc curses did not recognise: a sequence already waiting is swallowed whole, so an
-// unknown key does not read as Esc. Returns Esc only for a lone 27.
+// After an Esc curses did not recognise. Whatever already follows it (within the escape delay
+// curses waited) makes it an Alt combination or an unknown sequence: Alt+x is ESC x, Alt+Left
+// is ESC ESC [ D. It is swallowed whole and matches no command; only a lone 27 is Esc.
 KeyCode TerminalBackend::afterEscape() {
-  const int next = getch();
+  int next = getch();
   if (next == ERR) {
     return "\x1b";
   }
-  if (next == 27 || next > 255) {
-    ungetch(next);  // a second key typed quickly: Esc first, the key next
-    return "\x1b";
+  // Alt on a key that itself starts with Esc: what follows the inner Esc is that key.
+  while (next == 27) {
+    next = getch();
   }
-  if (next == '[') {
+  skipSequence(next);
+  return kKeyWithoutCode;
+}
+
+// Takes the rest of a key that began with `first` after an Esc.
+void TerminalBackend::skipSequence(int first) {
+  if (first == '[') {
     // Parameters may trail by a moment on a slow link, so allow them the escape delay.
     timeout(kEscapeDelayMs);
     for (int i = 0; i < 32; ++i) {
@@ -759,12 +768,13 @@ KeyCode TerminalBackend::afterEscape() {
       }
     }
     timeout(0);
-  } else if (next == 'O') {
+  } else if (first == 'O') {
     timeout(kEscapeDelayMs);
     getch();
     timeout(0);
+  } else if (first >= 0xC0 && first <= 0xFF && utf8_) {
+    skipContinuationBytes();  // Alt with a letter beyond ASCII
   }
-  return kKeyWithoutCode;  // Alt with a key, or an unknown sequence: never Esc
 }
 
 // A character typed in a UTF-8 locale arrives as several bytes; it is one key press.
