@@ -64,6 +64,7 @@ PSALMS = 18
 # Chapters read on a day of their own: (book index, chapter).
 ALONE = {(PSALMS, 119)}
 
+
 class Rule(NamedTuple):
     """How even a track's days must be: each day's words between `low` and `high` times
     the mean (a day of a single chapter exempt when `uncut`, since a chapter cannot be

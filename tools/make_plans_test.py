@@ -192,6 +192,10 @@ class GeneratorRefuses(unittest.TestCase):
             with self.subTest(name):
                 self.refuses(edited(plan, changes), make_plans.WHOLE, why)
         self.refuses(plan[:-1], make_plans.WHOLE, "365 plan days")
+        [lengths] = make_plans.check(plan, TABLE, make_plans.WHOLE)
+        spread = statistics.pstdev(lengths) / statistics.fmean(lengths)
+        tighter = [("whole Bible", lambda book: True, make_plans.Rule(0.6, 1.4, 0.9 * spread))]
+        self.refuses(plan, tighter, "standard deviation")
 
     def test_faults_in_the_side_by_side_plan(self):
         plan = read_plan(DATA / "side-by-side" / "readings.tsv")
