@@ -34,6 +34,17 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
+// Codes 0x80-0xA7 in plain letters, for terminals without Unicode: each letter with a diacritic as
+// its base letter, the ligatures spelt out; "" where the code is not a letter.
+constexpr std::array<std::string_view, 40> kHighLetters = {
+    "C", "u",  "e",  "a", "a", "a", "a", "c",  // 80
+    "e", "e",  "e",  "i", "i", "i", "A", "A",  //
+    "E", "ae", "AE", "o", "o", "o", "u", "u",  // 90
+    "y", "O",  "U",  "",  "",  "",  "",  "f",  //
+    "a", "i",  "o",  "u", "n", "N", "a", "o",  // A0
+};
+constexpr std::uint8_t kSharpS = 0xE1;
+
 }  // namespace
 
 char32_t cp437Glyph(std::uint8_t code) {
@@ -64,6 +75,13 @@ std::string cp437Utf8(std::uint8_t code) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
   return out;
+}
+
+std::string_view cp437Letters(std::uint8_t code) {
+  if (code >= 0x80 && code < 0x80 + kHighLetters.size()) {
+    return kHighLetters[code - 0x80];
+  }
+  return code == kSharpS ? "ss" : "";
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -11,5 +12,9 @@ char32_t cp437Glyph(std::uint8_t code);
 
 // The glyph of `code` encoded as UTF-8.
 std::string cp437Utf8(std::uint8_t code);
+
+// A letter with a diacritic in plain ASCII letters, for terminals that cannot show Unicode: é is
+// "e", Ç "C", æ "ae", ß "ss". Empty for every code that is not such a letter.
+std::string_view cp437Letters(std::uint8_t code);
 
 }  // namespace platform

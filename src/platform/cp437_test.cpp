@@ -1,9 +1,11 @@
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <locale.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <set>
 
 namespace platform {
@@ -81,6 +83,51 @@ TEST(Cp437, Utf8MatchesGlyph) {
   EXPECT_EQ(cp437Utf8(0), " ");
   EXPECT_EQ(cp437Utf8(196), "\xE2\x94\x80");
   EXPECT_EQ(cp437Utf8(130), "\xC3\xA9");
+}
+
+// The C library's own transliteration of a glyph, as a second opinion on the table.
+std::string libraryTransliteration(std::uint8_t code) {
+  iconv_t toAscii = iconv_open("ASCII//TRANSLIT", "UTF-8");
+  if (toAscii == reinterpret_cast<iconv_t>(-1)) {
+    return "(no iconv)";
+  }
+  std::string in = cp437Utf8(code);
+  char out[16] = {};
+  char* inPtr = in.data();
+  char* outPtr = out;
+  std::size_t inLeft = in.size();
+  std::size_t outLeft = sizeof out - 1;
+  iconv(toAscii, &inPtr, &inLeft, &outPtr, &outLeft);
+  iconv_close(toAscii);
+  return out;
+}
+
+// Every Latin letter of the table (the accented ones, the ligatures, the ordinal letters) has
+// its plain form, agreeing with the C library's; nothing else has one, so the line-drawing
+// stand-ins and the Greek letters stay as they are.
+TEST(Cp437, LettersWithoutDiacritics) {
+  Utf8Locale utf8;
+  ASSERT_TRUE(utf8.ok());
+  int letters = 0;
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    const char32_t g = cp437Glyph(c);
+    const bool latin = (g >= 0xC0 && g <= 0x24F) || g == 0xAA || g == 0xBA;
+    if (latin && std::iswalpha(static_cast<wint_t>(g))) {
+      ++letters;
+      EXPECT_EQ(cp437Letters(c), libraryTransliteration(c)) << "code " << code;
+    } else {
+      EXPECT_EQ(cp437Letters(c), "") << "code " << code;
+    }
+  }
+  EXPECT_EQ(letters, 37);
+  const struct {
+    int code;
+    const char* letters;
+  } examples[] = {{0x82, "e"}, {0x81, "u"}, {0x80, "C"}, {0xA4, "n"}, {0x91, "ae"}, {0xE1, "ss"}};
+  for (const auto& e : examples) {
+    EXPECT_EQ(cp437Letters(static_cast<std::uint8_t>(e.code)), e.letters) << "code " << e.code;
+  }
 }
 
 }  // namespace
