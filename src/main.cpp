@@ -8,12 +8,13 @@
 #include "platform/platform_error.h"
 #include "platform/terminal_backend.h"
 #include "platform/terminal_check.h"
+#include "screen/day_screen.h"
 #include "shell/shell.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tolvenar [--help | --version]\n"
+    "Usage: tolvenar [-h | --help | --version]\n"
     "\n"
     "Shows today's daily text and the next reading of your Bible-reading plan.\n"
     "Run it in the directory that holds \"splift.pas\" and \"readings\".\n"
@@ -21,13 +22,20 @@ constexpr const char* kUsage =
     "Keys:  Left/Right  previous/next day of this year\n"
     "       PgUp        back to today\n"
     "       Ins         mark the shown reading as read (kept in \"marker\")\n"
-    "       Esc         exit\n";
+    "       Esc         exit\n"
+    "\n"
+    "Sample data: " TOLVENAR_SAMPLE_DATA "\n";
+
+// After the missing-data report, which names neither, where the data is and how to set it up.
+constexpr const char* kNoDataHint =
+    "tolvenar: no data here; the sample data is in " TOLVENAR_SAMPLE_DATA
+    "; set up a reading folder with: tolvenar-data init DIR\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
       std::fputs(kUsage, stdout);
       return 0;
     }
@@ -49,6 +57,9 @@ int main(int argc, char** argv) {
   try {
     shell::runProgram();
   } catch (const platform::ProgramEnd& end) {
+    if (screen::MissingData != 0) {
+      std::fputs(kNoDataHint, stderr);
+    }
     return end.status;
   } catch (const platform::TerminalUnusable& unusable) {
     std::fprintf(stderr, "tolvenar: %s\n", unusable.what());

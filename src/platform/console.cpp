@@ -283,6 +283,11 @@ std::string Console::readLine(std::string_view prompt) {
       } else if (code == 8 && !entry.empty()) {
         eraseEcho(entry);
       } else if (code == kEscCode) {
+        if (!backend().showsGrid()) {
+          // Esc on the size notice quits, whatever it hides, as on the day screen.
+          clearScreen();
+          endProgram(0);
+        }
         while (!entry.empty()) {
           eraseEcho(entry);
         }

@@ -69,6 +69,8 @@ class ConsoleBackend {
   // Waits; keys typed meanwhile stay queued.
   virtual void pause(std::chrono::microseconds length) = 0;
   virtual bool colorCapable() = 0;
+  // False while the terminal shows a notice in place of the grid (its window is too small).
+  virtual bool showsGrid() { return true; }
   // Non-zero once a signal (or a hang-up) asked the program to end.
   virtual int endSignal() = 0;
   // Lets the sounding tone finish; tones still queued are dropped.

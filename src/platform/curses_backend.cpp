@@ -168,7 +168,46 @@ StandIn standIn(std::uint8_t code) {
   if (code >= 32 && code <= 126) {
     return {static_cast<char>(code), 0, false};
   }
+  // A cell holds one letter, so a ligature keeps only its first: the row stays aligned.
+  if (const std::string_view letters = cp437Letters(code); !letters.empty()) {
+    return {letters.front(), 0, false};
+  }
   return {};
+}
+
+namespace {
+
+bool isBlank(const Cell& cell) {
+  return cell.code == 32 || cell.code == 0;
+}
+
+}  // namespace
+
+int rowsToShow(const Grid& grid) {
+  const auto& bottom = grid[kRows - 1];
+  const bool empty = std::all_of(bottom.begin(), bottom.end(), [](const Cell& cell) {
+    return isBlank(cell) && (cell.background & 7) == 0;
+  });
+  return empty ? kRows - 1 : kRows;
+}
+
+bool cellChanged(const Cell& before, const Cell& after, int terminalColors) {
+  if (before == after) {
+    return false;
+  }
+  if (!isBlank(before) || !isBlank(after)) {
+    return true;
+  }
+  // A blank shows no foreground: only its background and attributes can be seen.
+  CellStyle was = cellStyle(before.foreground, before.background & 7, terminalColors);
+  CellStyle now = cellStyle(after.foreground, after.background & 7, terminalColors);
+  was.foreground = now.foreground;
+  return was != now;
+}
+
+std::string sizeNotice(int rowsNeeded, int columns, int lines) {
+  return "Enlarge to 80x" + std::to_string(rowsNeeded) + " (now " + std::to_string(columns) + "x" +
+         std::to_string(lines) + ") - Esc quits";
 }
 
 namespace {
@@ -198,6 +237,8 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
 
 constexpr int kEscapeDelayMs = 25;
+// Below this width the size notice would be cut to nothing useful, so nothing is shown.
+constexpr int kNarrowestNotice = 16;
 // Consecutive reads that fail although input was reported: the terminal is gone.
 constexpr int kHangUpReads = 3;
 
@@ -235,6 +276,10 @@ class TerminalBackend final : public ConsoleBackend {
     // Wide characters need the user's character type; numbers keep the C format.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    winsize size{};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0) {
+      launchWidth_ = size.ws_col;
+    }
     gEndSignal = 0;
     gResized = 0;
     gContinued = 0;
@@ -274,6 +319,7 @@ class TerminalBackend final : public ConsoleBackend {
   void beep() override;
   void pause(std::chrono::microseconds length) override;
   bool colorCapable() override;
+  bool showsGrid() override { return !screenOn_ || fits_; }
   int endSignal() override { return gEndSignal; }
   void finishTone() override;
   void restore() override;
@@ -289,6 +335,7 @@ class TerminalBackend final : public ConsoleBackend {
   void restoreSignals();
   void stopFlowControl();
   void printMapped(std::string_view cp437Text, bool lineEnd);
+  std::string launchTextEraser() const;
 
   bool waitFor(bool wantInput, Clock::time_point deadline);
   void handleFlags();
@@ -307,6 +354,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   void layout();
   void redrawAll();
+  void drawNotice();
   void drawCell(int row, int column, const Cell& cell);
   short pairFor(const CellStyle& style);
   void placeCursor();
@@ -317,6 +365,10 @@ class TerminalBackend final : public ConsoleBackend {
   int inFd_;
   int outFd_;
   bool utf8_ = false;
+  // Rows the launch text took on the shell's screen, and where its last one stands.
+  int launchRows_ = 0;
+  int launchColumn_ = 0;
+  int launchWidth_ = 0;
 
   termios savedTermios_{};
   bool haveTermios_ = false;
@@ -340,6 +392,8 @@ class TerminalBackend final : public ConsoleBackend {
   Grid shown_{};  // what stdscr holds
   bool shownValid_ = false;
   bool fits_ = true;
+  int rowsNeeded_ = kRows;  // 24 while row 25 is blank
+  int rowsShown_ = kRows;
   int originRow_ = 0;
   int originColumn_ = 0;
 
@@ -357,12 +411,22 @@ void TerminalBackend::printMapped(std::string_view cp437Text, bool lineEnd) {
     const auto code = static_cast<std::uint8_t>(c);
     if (utf8_) {
       text += cp437Utf8(code);
+    } else if (const std::string_view letters = cp437Letters(code); !letters.empty()) {
+      text += letters;
     } else {
       text += standIn(code).ascii;
     }
+    // Every code is one glyph; a full row wraps before the next one.
+    if (launchWidth_ > 0 && launchColumn_ == launchWidth_) {
+      ++launchRows_;
+      launchColumn_ = 0;
+    }
+    ++launchColumn_;
   }
   if (lineEnd) {
     text += '\n';
+    ++launchRows_;
+    launchColumn_ = 0;
   }
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
@@ -443,10 +507,15 @@ void TerminalBackend::restore() {
     if (linuxConsole_) {
       putp("\033[10]\033[11]");  // the console's own bell pitch and length
     }
+    const std::string eraser = launchTextEraser();  // while terminfo is still ours
     endwin();  // also gives back the cursor shape and the normal screen
     delscreen(screen_);
     screen_ = nullptr;
     screenOn_ = false;
+    if (!eraser.empty()) {
+      std::fwrite(eraser.data(), 1, eraser.size(), out_);
+      std::fflush(out_);
+    }
   }
   if (haveTermios_) {
     tcsetattr(inFd_, TCSADRAIN, &savedTermios_);
@@ -467,6 +536,51 @@ void TerminalBackend::stopFlowControl() {
   def_prog_mode();
 }
 
+// On a terminal with an alternate screen the shell's screen comes back as it was when the screen
+// was taken, launch text included; the program clears its screen at the end, so those lines are
+// taken away again: up to their first row, then clear to the end. Empty where terminfo cannot
+// say it, or where there is no alternate screen (the program's last screen stays there).
+std::string TerminalBackend::launchTextEraser() const {
+  if (launchRows_ == 0 && launchColumn_ == 0) {
+    return {};
+  }
+  const auto capability = [](const char* name) -> std::string {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+      return {};
+    }
+    // Padding ("$<5>") is for tputs only.
+    std::string out;
+    for (const char* p = value; *p != '\0'; ++p) {
+      if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>') != nullptr) {
+        p = std::strchr(p, '>');
+        continue;
+      }
+      out += *p;
+    }
+    return out;
+  };
+  const std::string toEnd = capability("ed");
+  if (capability("smcup").empty() || capability("rmcup").empty() || toEnd.empty()) {
+    return {};
+  }
+  std::string up;
+  if (launchRows_ > 0) {
+    const std::string manyUp = capability("cuu");
+    const std::string oneUp = capability("cuu1");
+    if (!manyUp.empty()) {
+      up = tiparm(manyUp.c_str(), launchRows_);
+    } else if (!oneUp.empty()) {
+      for (int i = 0; i < launchRows_; ++i) {
+        up += oneUp;
+      }
+    } else {
+      return {};
+    }
+  }
+  return "\r" + up + toEnd;
+}
+
 // ---- Taking the screen --------------------------------------------------------------------
 
 void TerminalBackend::takeScreen() {
@@ -477,6 +591,10 @@ void TerminalBackend::takeScreen() {
   if (haveTermios_) {
     tcsetattr(inFd_, TCSANOW, &savedTermios_);
   }
+  // The window's size from the terminal itself: not from exported COLUMNS and LINES, nor from
+  // terminfo (which use_env(FALSE) alone would pick).
+  use_env(FALSE);
+  use_tioctl(TRUE);
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) {
     restore();
@@ -535,8 +653,10 @@ bool TerminalBackend::colorCapable() {
 // ---- Drawing ------------------------------------------------------------------------------
 
 void TerminalBackend::layout() {
-  fits_ = LINES >= kRows && COLS >= kColumns;
-  originRow_ = fits_ ? (LINES - kRows) / 2 : 0;
+  rowsNeeded_ = rowsToShow(last_);
+  fits_ = LINES >= rowsNeeded_ && COLS >= kColumns;
+  rowsShown_ = std::min(LINES, kRows);
+  originRow_ = fits_ ? (LINES - rowsShown_) / 2 : 0;
   originColumn_ = fits_ ? (COLS - kColumns) / 2 : 0;
 }
 
@@ -590,7 +710,7 @@ void TerminalBackend::placeCursor() {
   if (!fits_) {
     return;
   }
-  const int row = std::clamp(lastCursor_.row, 1, kRows) - 1;
+  const int row = std::clamp(lastCursor_.row, 1, rowsShown_) - 1;
   const int column = std::clamp(lastCursor_.column, 1, kColumns) - 1;
   move(originRow_ + row, originColumn_ + column);
 }
@@ -601,7 +721,7 @@ void TerminalBackend::redrawAll() {
   erase();
   clearok(curscr, TRUE);
   if (fits_) {
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rowsShown_; ++r) {
       for (int c = 0; c < kColumns; ++c) {
         drawCell(r, c, last_[r][c]);
       }
@@ -610,12 +730,21 @@ void TerminalBackend::redrawAll() {
     shownValid_ = true;
     placeCursor();
   } else {
-    const std::string notice = "Please enlarge the window to 80x25 (now " + std::to_string(COLS) +
-                               "x" + std::to_string(LINES) + ").";
-    mvaddnstr(0, 0, notice.c_str(), std::max(COLS - 1, 1));
+    drawNotice();
     shownValid_ = false;
   }
   refresh();
+}
+
+// Never more text than the window holds: curses misbehaves on text wider than a narrow window.
+void TerminalBackend::drawNotice() {
+  if (COLS < kNarrowestNotice) {
+    return;
+  }
+  const std::string notice = sizeNotice(rowsNeeded_, COLS, LINES);
+  // In a one-row window the last cell is the bottom-right one, which would scroll.
+  const int room = LINES > 1 ? COLS : COLS - 1;
+  mvaddnstr(0, 0, notice.c_str(), std::min(static_cast<int>(notice.size()), room));
 }
 
 void TerminalBackend::present(const Grid& grid, Position cursor) {
@@ -628,18 +757,27 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
     handleFlags();  // redraws from the grid just stored
     return;
   }
+  // Row 25 written or blanked in a 24-row window changes between the grid and the notice.
+  const bool fitted = fits_;
+  const int noticeRows = rowsNeeded_;
+  layout();
+  if (fits_ != fitted || (!fits_ && rowsNeeded_ != noticeRows)) {
+    redrawAll();
+    return;
+  }
   if (!fits_) {
     return;  // the notice stays until the window is large enough
   }
-  // Only changed cells go into stdscr, so one refresh sends one update of just those.
-  for (int r = 0; r < kRows; ++r) {
+  // Only changed cells go into stdscr, so one refresh sends one update of just those. A cell
+  // left alone keeps its old entry in shown_, which is what stdscr holds.
+  for (int r = 0; r < rowsShown_; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      if (!shownValid_ || shown_[r][c] != grid[r][c]) {
+      if (!shownValid_ || cellChanged(shown_[r][c], grid[r][c], colors_)) {
         drawCell(r, c, grid[r][c]);
+        shown_[r][c] = grid[r][c];
       }
     }
   }
-  shown_ = grid;
   shownValid_ = true;
   placeCursor();
   refresh();
@@ -818,8 +956,8 @@ KeyCode TerminalBackend::takeKey() {
     }
     KeyCode key = c == 27 ? afterEscape() : decodeCursesKey(c);
     // While the window is too small to show the grid, a key would act unseen (Ins would mark a
-    // reading nobody saw): such keys are dropped.
-    if (!key.empty() && fits_) {
+    // reading nobody saw): such keys are dropped. Esc is the notice's way out.
+    if (!key.empty() && (fits_ || key == "\x1b")) {
       return key;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "platform/console.h"
 
@@ -81,5 +82,17 @@ struct StandIn {
   bool operator==(const StandIn&) const = default;
 };
 StandIn standIn(std::uint8_t code);
+
+// How many rows of the grid a window must show: 24 while row 25 is blank on black (so an 80x24
+// window loses nothing), else all 25.
+int rowsToShow(const Grid& grid);
+
+// Whether drawing `after` where `before` is shown changes what the terminal shows. A blank whose
+// background and attributes stay the same is no change, whatever its foreground.
+bool cellChanged(const Cell& before, const Cell& after, int terminalColors);
+
+// The line shown instead of the grid while the window is smaller than 80 by `rowsNeeded`; it
+// fits a 40-column window.
+std::string sizeNotice(int rowsNeeded, int columns, int lines);
 
 }  // namespace platform

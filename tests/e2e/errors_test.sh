@@ -10,7 +10,8 @@ SIDE="│                                                      │"
 LEGEND="←→  previous/next              Ins  mark reading                      ESC  exit"
 
 # Both data files absent: they are created empty, the report is shown in the start-up colours
-# (red on black), and an arrow key, like any other, ends the program.
+# (red on black), and an arrow key, like any other, ends the program.  Then one line on stderr
+# says where the sample data is and how to set up a reading folder.
 missing_data_report() {
   new_case missing_data_report
   start_program $DATE
@@ -22,6 +23,7 @@ missing_data_report() {
     "6=" "7=Press any key to end." "8=" \
     "1:1-52@4/0" "2:1-56@4/0" "3:1-37@4/0" "4:1-59@4/0" "5:1-61@4/0" "7:1-21@4/0"
   send_keys Left
+  take_no_data_hint
   finish_case 1
   [[ $(cd "$CASE_DIR" && ls -A | tr '\n' ' ') == "readings splift.pas " ]] ||
     fail "files left: $(ls -A "$CASE_DIR")"

@@ -17,7 +17,7 @@
 #   R:C1-C2@FG/BG   every cell of columns C1..C2 of row R is PC colour FG on BG
 #
 # Colours are PC numbers: tmux reports curses colours, which differ from PC numbers by a
-# swap of bits 0 and 2.  Bold on colours 0..7 counts as the bright half, as on 8-colour
+# swap of bits 0 and 2.  A blank shows no foreground, so on a blank only the background counts.  Bold on colours 0..7 counts as the bright half, as on 8-colour
 # terminals; a terminal's default colours count as 7 on 0, the normal monochrome video.
 
 set -u
@@ -132,10 +132,11 @@ hex_of() {
 #   PANE_TERM     TERM for the program (default tmux-256color)
 #   PANE_MOUNT_RO set: run in a private mount namespace with CASE_DIR bound read-only; "fs":
 #                 with a copy of CASE_DIR on a small file system of its own, mounted read-only
+#   PANE_SIZE     the window as COLUMNSxROWS (default 80x25)
 start_program() {
   local date=$1
   shift
-  local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v
+  local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v PANE_SIZE=${PANE_SIZE:-80x25}
   rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid}
   tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
   for v in "${vars[@]}"; do
@@ -181,7 +182,7 @@ start_program() {
     set -g default-terminal tmux-256color \; set -g default-shell /bin/sh \; \
     set -g status off \; set -s escape-time 0 \; set -g remain-on-exit on \; \
     set -s set-clipboard on \; \
-    new-session -d -s "$CASE" -x 80 -y 25 -c "$CASE_DIR" "$command" ||
+    new-session -d -s "$CASE" -x "${PANE_SIZE%x*}" -y "${PANE_SIZE#*x}" -c "$CASE_DIR" "$command" ||
     fail "tmux could not start the pane"
 }
 
@@ -413,7 +414,8 @@ want_mismatch() {
     r=${BASH_REMATCH[1]}
     local c1=${BASH_REMATCH[2]} c2=${BASH_REMATCH[3]} f=${BASH_REMATCH[4]} b=${BASH_REMATCH[5]}
     for ((c = c1; c <= c2; c++)); do
-      if [[ ${SCREEN_FG[(r - 1) * 80 + c - 1]:-} != "$f" || ${SCREEN_BG[(r - 1) * 80 + c - 1]:-} != "$b" ]]; then
+      if [[ (${SCREEN_FG[(r - 1) * 80 + c - 1]:-} != "$f" && ${SCREEN_TEXT[r]:c-1:1} != " ") ||
+        ${SCREEN_BG[(r - 1) * 80 + c - 1]:-} != "$b" ]]; then
         printf 'row %d columns %d-%d: want %s on %s, column %d is %s on %s\n  runs: %s\n' \
           "$r" "$c1" "$c2" "$f" "$b" "$c" "${SCREEN_FG[(r - 1) * 80 + c - 1]:-?}" \
           "${SCREEN_BG[(r - 1) * 80 + c - 1]:-?}" "$(row_colours "$r")"
@@ -508,6 +510,17 @@ program_has_ended() {
 wait_for_exit() {
   wait_until "the program to end" program_has_ended
   cat "$CASE_OUT/status.txt"
+}
+
+# After the missing-data report the program says on stderr where the sample data is and how to
+# set up a reading folder: checks that line and takes it away, for finish_case to check the rest.
+take_no_data_hint() {
+  wait_for_exit >/dev/null
+  local hint
+  hint=$(cat "$CASE_OUT/stderr.txt")
+  [[ $hint =~ ^"tolvenar: no data here; the sample data is in "/.+/share/tolvenar"; set up a reading folder with: tolvenar-data init DIR"$ ]] ||
+    fail "stderr after the report: $hint"
+  : >"$CASE_OUT/stderr.txt"
 }
 
 # Every case ends here: the exit status, nothing on stderr (a sanitizer report included), and

@@ -103,6 +103,7 @@ missing_file_created_empty() {
   start_program 2026-12-21
   wait_for_row 1 "Sorry, I can't seem to find one of the files which"
   send_keys Escape
+  take_no_data_hint
   finish_case 1
   [[ -f $CASE_DIR/readings && ! -s $CASE_DIR/readings ]] || fail "readings was not created empty"
   [[ $(cksum <"$CASE_DIR/splift.pas") == "$before" ]] || fail "splift.pas was changed"
