@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/file_handles.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -24,7 +25,7 @@ constexpr int kMaxRecordLength = 32767;
 constexpr std::int64_t kMaxRecordOffset = 0x7FFFFFFF;
 
 struct OpenFile {
-  int fd = -1;
+  UniqueFd fd;
   int recordLength = 0;
   std::shared_ptr<std::string> buffer;
   // Nonzero when the file was opened for reading only: the code every write to it is refused
@@ -84,28 +85,19 @@ std::optional<std::string> findEntry(const std::string& name) {
     // Let the operation itself report what is wrong with the name.
     return name;
   }
-  DIR* dir = opendir(".");
-  if (dir == nullptr) {
+  const UniqueDir dir(opendir("."));
+  if (!dir) {
     return std::nullopt;
   }
   std::optional<std::string> match;
   errno = 0;
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent* entry = readdir(dir.get())) {
     std::string_view entryName = entry->d_name;
     if (sameIgnoringCase(entryName, name) && (!match || entryName < *match)) {
       match = std::string(entryName);
     }
   }
-  closedir(dir);
   return match;
-}
-
-int closeDescriptor(int fd) {
-  // On Linux the descriptor is released even when close is interrupted.
-  if (close(fd) != 0 && errno != EINTR) {
-    return errno;
-  }
-  return 0;
 }
 
 bool inGroup(gid_t group) {
@@ -135,36 +127,35 @@ bool permitsWriting(const struct stat& info) {
   return (info.st_mode & S_IWOTH) != 0;
 }
 
-// Opens an existing file; gives -1 with errno set when it cannot. Nothing is ever written through
-// a symbolic link: a linked file is opened for reading only and refuses writes as access denied.
-int openExisting(const std::string& name, int& writeRefusal) {
+// Opens an existing file; gives no descriptor, with errno set, when it cannot. Nothing is ever
+// written through a symbolic link: a linked file is opened for reading only and refuses writes as
+// access denied.
+UniqueFd openExisting(const std::string& name, int& writeRefusal) {
   writeRefusal = 0;
-  int fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ELOOP) {
+  UniqueFd fd(open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (!fd && errno == ELOOP) {
     // Shared data is often linked in, so what the link points at is still read.
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT) {
+    fd = UniqueFd(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd && errno == ENOENT) {
       // A dangling link: creating the file would write through it.
       errno = EACCES;
     }
     struct stat info {};
-    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    if (fd && (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))) {
       // Refused as a directory under the name itself would be.
-      closeDescriptor(fd);
-      fd = -1;
+      fd.close();
       errno = EISDIR;
     }
     writeRefusal = kAccessDenied;
-  } else if (fd < 0 && errno == EROFS) {
+  } else if (!fd && errno == EROFS) {
     // A write-protected medium is reported when something is written, not when it is opened. The
     // retry's own refusal is the one reported: no write was tried.
-    fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    fd = UniqueFd(open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
-    if (fd >= 0 && fstat(fd, &info) == 0 && !permitsWriting(info)) {
+    if (fd && fstat(fd.get(), &info) == 0 && !permitsWriting(info)) {
       // A file the user may not write is refused at opening on any medium; a read-only mount
       // answers EROFS before it looks at the permissions, a read-only bind mount after.
-      closeDescriptor(fd);
-      fd = -1;
+      fd.close();
       errno = EACCES;
     }
     writeRefusal = kWriteProtected;
@@ -172,10 +163,10 @@ int openExisting(const std::string& name, int& writeRefusal) {
   return fd;
 }
 
-int createEmpty(const std::string& name) {
+UniqueFd createEmpty(const std::string& name) {
   // O_EXCL keeps a dangling symbolic link from creating a file somewhere else.
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
+  UniqueFd fd(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!fd) {
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) {
       // The directory cannot take another entry.
@@ -185,8 +176,8 @@ int createEmpty(const std::string& name) {
       raiseErrno(error);
     }
     // Someone created it meanwhile: open it as it is now, never through a link.
-    fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    fd = UniqueFd(open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
       raiseErrno(errno == ELOOP ? EACCES : errno);
     }
   }
@@ -271,7 +262,7 @@ void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
     spelling = *found;
   }
   file.fd = openExisting(spelling, file.writeRefusal);
-  if (file.fd < 0) {
+  if (!file.fd) {
     if (errno != ENOENT) {
       raiseErrno(errno);
     }
@@ -281,7 +272,7 @@ void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
   try {
     openFiles().emplace(fileNumber, std::move(file));
   } catch (const std::bad_alloc&) {
-    closeDescriptor(file.fd);
+    // The descriptor closes with `file`.
     raisePlatformError(kOutOfMemory);
   }
 }
@@ -310,7 +301,7 @@ void readRecord(int fileNumber, long recordNumber) {
   std::string& buffer = *file.buffer;
   std::size_t done = 0;
   while (done < buffer.size()) {
-    ssize_t got = pread(file.fd, buffer.data() + done, buffer.size() - done,
+    ssize_t got = pread(file.fd.get(), buffer.data() + done, buffer.size() - done,
                         static_cast<off_t>(start + static_cast<std::int64_t>(done)));
     if (got < 0) {
       if (errno == EINTR) {
@@ -336,7 +327,7 @@ void writeRecord(int fileNumber, long recordNumber) {
   const std::string& buffer = *file.buffer;
   std::size_t done = 0;
   while (done < buffer.size()) {
-    ssize_t put = pwrite(file.fd, buffer.data() + done, buffer.size() - done,
+    ssize_t put = pwrite(file.fd.get(), buffer.data() + done, buffer.size() - done,
                          static_cast<off_t>(start + static_cast<std::int64_t>(done)));
     if (put < 0) {
       if (errno == EINTR) {
@@ -372,7 +363,7 @@ void setField(const Field& field, std::string_view text) {
 std::int64_t fileLength(int fileNumber) {
   const OpenFile& file = openFileOrRaise(fileNumber);
   struct stat info {};
-  if (fstat(file.fd, &info) != 0) {
+  if (fstat(file.fd.get(), &info) != 0) {
     raiseErrno(errno);
   }
   return static_cast<std::int64_t>(info.st_size);
@@ -384,17 +375,17 @@ void closeFile(int fileNumber) {
     return;
   }
   // The number is free again whatever close reports; fields keep the buffer alive.
-  const int fd = found->second.fd;
+  UniqueFd fd = std::move(found->second.fd);
   openFiles().erase(found);
-  if (int error = closeDescriptor(fd)) {
+  if (int error = fd.close()) {
     raiseErrno(error);
   }
 }
 
 void closeAllFiles() {
   int firstError = 0;
-  for (const auto& [number, file] : openFiles()) {
-    if (int error = closeDescriptor(file.fd); error != 0 && firstError == 0) {
+  for (auto& [number, file] : openFiles()) {
+    if (int error = file.fd.close(); error != 0 && firstError == 0) {
       firstError = error;
     }
   }

@@ -17,9 +17,11 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/file_handles.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -408,6 +410,72 @@ TEST_F(RecordFileTest, DeleteRemovesOnlyTheFileThatWouldBeOpened) {
   deleteFile("marker");
   EXPECT_EQ(entries(), std::vector<std::string>{"Marker"});
   EXPECT_CODE(76, deleteFile("sub/marker"));
+}
+
+int openDescriptorCount() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+bool isOpenDescriptor(int fd) {
+  return fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(UniqueFdTest, ClosesOnceWhereverTheDescriptorWasMoved) {
+  static_assert(!std::is_copy_constructible_v<UniqueFd> && !std::is_copy_assignable_v<UniqueFd>);
+  const int raw = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(raw, 0);
+  {
+    UniqueFd first(raw);
+    UniqueFd second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(first.close(), 0);  // a moved-from owner closes nothing
+    EXPECT_TRUE(isOpenDescriptor(raw));
+    UniqueFd third;
+    third = std::move(second);
+    EXPECT_EQ(third.get(), raw);
+    EXPECT_TRUE(isOpenDescriptor(raw));
+  }
+  EXPECT_FALSE(isOpenDescriptor(raw));
+
+  // Assigning over an owner closes what it held; closing early leaves nothing for later.
+  const int a = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int b = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  UniqueFd holder(a);
+  holder = UniqueFd(b);
+  EXPECT_FALSE(isOpenDescriptor(a));
+  EXPECT_EQ(holder.close(), 0);
+  EXPECT_FALSE(isOpenDescriptor(b));
+  EXPECT_EQ(holder.close(), 0);
+
+  const int before = openDescriptorCount();
+  {
+    UniqueDir dir(opendir("."));
+    UniqueFile file(std::fopen("/dev/null", "r"));
+    ASSERT_TRUE(dir && file);
+    EXPECT_EQ(openDescriptorCount(), before + 2);
+  }
+  EXPECT_EQ(openDescriptorCount(), before);
+}
+
+// Every way through opening, failing and closing gives back each descriptor it took.
+TEST_F(RecordFileTest, NoDescriptorIsLeftOpen) {
+  writeBytes("SPLIFT.PAS", "text");
+  fs::create_directory("folder");
+  fs::create_directory_symlink("folder", "link");
+  fs::create_symlink("nowhere", "dangling");
+  const int before = openDescriptorCount();
+  openRecordFile(1, "splift.pas", 200);  // found in another spelling
+  openRecordFile(2, "readings", 20);     // created
+  EXPECT_CODE(55, openRecordFile(2, "readings", 20));
+  EXPECT_CODE(75, openRecordFile(3, "folder", 4));
+  EXPECT_CODE(75, openRecordFile(3, "link", 4));
+  EXPECT_CODE(75, openRecordFile(3, "dangling", 4));
+  EXPECT_EQ(openDescriptorCount(), before + 2);
+  closeFile(1);
+  EXPECT_EQ(openDescriptorCount(), before + 1);
+  openRecordFile(1, "splift.pas", 200);
+  closeAllFiles();
+  EXPECT_EQ(openDescriptorCount(), before);
 }
 
 // A helper that raises for its caller, as the record file code has several.
