@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "calendar/calendar.h"
+#include "platform/civil_calendar.h"
 
 namespace calendar {
 
@@ -12,8 +13,6 @@ std::array<std::string, 13> MonthNames;
 int LeapYear = 0;
 
 namespace {
-
-constexpr std::array<int, 13> kMonthLengths{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Day count 0, 31 December 1987, was a Thursday.
 constexpr std::array<const char*, 7> kWeekdayNames{"Thursday", "Friday",  "Saturday", "Sunday",
@@ -32,9 +31,9 @@ void computeToday() {
     dayNumber += daysInYear(year);
   }
 
-  DaysInMonth = kMonthLengths;
+  DaysInMonth = platform::kCommonMonthLengths;
   LeapYear = 0;
-  if (Today.Year % 4 == 0) {
+  if (platform::isLeapYear(Today.Year)) {
     DaysInMonth[2] = 29;
     LeapYear = 1;
   }
@@ -61,11 +60,10 @@ void computeToday() {
   Today.WeekdayName = WeekdayNames[static_cast<std::size_t>(Today.WeekdayIndex)];
 }
 
-// Every year that divides by 4 is a leap year; there is no century rule. Double precision keeps
-// the test exact for every int, where single precision would round large years to a multiple of 4.
+// The test is exact for every int, where dividing in single precision would round large years to
+// a multiple of 4.
 int daysInYear(int year) {
-  const double quarter = static_cast<double>(year) / 4.0;
-  return quarter == static_cast<double>(static_cast<std::int64_t>(quarter)) ? 366 : 365;
+  return platform::daysInYear(platform::isLeapYear(year));
 }
 
 // Steps down to the next multiple of 7 at or below the count, so negative counts also give 0..6.

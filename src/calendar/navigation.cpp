@@ -1,4 +1,5 @@
 #include "calendar/calendar.h"
+#include "platform/civil_calendar.h"
 #include "platform/console.h"
 
 namespace calendar {
@@ -8,7 +9,7 @@ bool RedrawRequested = false;
 namespace {
 
 int yearLength() {
-  return LeapYear == 1 ? 366 : 365;
+  return platform::daysInYear(LeapYear == 1);
 }
 
 void showWeekday(int index) {

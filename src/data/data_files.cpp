@@ -2,12 +2,11 @@
 
 #include "platform/console.h"
 #include "platform/record_file.h"
+#include "platform/text.h"
 
 namespace data {
 
 namespace {
-
-constexpr int kHighlightReach = 20;
 
 platform::Field DayText;
 platform::Field DayHeading;
@@ -47,7 +46,7 @@ bool isAbsentRecord(std::string_view field) {
 }
 
 ShownHeading findHighlightMark(std::string_view dayHeading) {
-  for (std::size_t position = std::min<std::size_t>(kHighlightReach, dayHeading.size());
+  for (std::size_t position = std::min<std::size_t>(HighlightReach, dayHeading.size());
        position >= 1; --position) {
     if (dayHeading[position - 1] == '*') {
       return ShownHeading{std::string(dayHeading.substr(0, position - 1)), true};
@@ -57,11 +56,7 @@ ShownHeading findHighlightMark(std::string_view dayHeading) {
 }
 
 std::string trimReadingRef(std::string_view readingRef) {
-  std::size_t end = readingRef.size();
-  while (end > 0 && readingRef[end - 1] == ' ') {
-    --end;
-  }
-  return std::string(readingRef.substr(0, end));
+  return std::string(platform::withoutTrailingBlanks(readingRef));
 }
 
 }  // namespace data

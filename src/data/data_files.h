@@ -20,6 +20,8 @@ constexpr int DayHeadingWidth = 40;
 constexpr int DayRecordLength = DayTextWidth + DayHeadingWidth;
 constexpr int ReadingRecordLength = 20;
 constexpr int MarkerRecordLength = 4;
+// A "*" marks the day as highlighted only within heading positions 1..20.
+constexpr int HighlightReach = 20;
 // Days of a leap year, and so the records a complete file holds; also the last plan day.
 constexpr int LastPlanDay = 366;
 

@@ -61,18 +61,15 @@ char32_t cp437Glyph(std::uint8_t code) {
 }
 
 std::string cp437Utf8(std::uint8_t code) {
-  // Every glyph lies in the Basic Multilingual Plane: at most three bytes.
-  const char32_t c = cp437Glyph(code);
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+  appendUtf8(out, cp437Glyph(code));
+  return out;
+}
+
+std::string cp437TextUtf8(std::string_view cp437Text) {
+  std::string out;
+  for (const char c : cp437Text) {
+    appendUtf8(out, cp437Glyph(static_cast<std::uint8_t>(c)));
   }
   return out;
 }
@@ -82,6 +79,24 @@ std::string_view cp437Letters(std::uint8_t code) {
     return kHighLetters[code - 0x80];
   }
   return code == kSharpS ? "ss" : "";
+}
+
+void appendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
 }
 
 }  // namespace platform

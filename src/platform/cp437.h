@@ -17,4 +17,10 @@ std::string cp437Utf8(std::uint8_t code);
 // "e", Ç "C", æ "ae", ß "ss". Empty for every code that is not such a letter.
 std::string_view cp437Letters(std::uint8_t code);
 
+// Code page 437 text as the UTF-8 of its glyphs, byte by byte.
+std::string cp437TextUtf8(std::string_view cp437Text);
+
+// Appends the code point `ch` encoded as UTF-8.
+void appendUtf8(std::string& out, char32_t ch);
+
 }  // namespace platform

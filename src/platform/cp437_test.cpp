@@ -130,5 +130,29 @@ TEST(Cp437, LettersWithoutDiacritics) {
   }
 }
 
+// A text is the glyphs of its bytes in order; the encoder also takes code points beyond the
+// table's plane (the data tool encodes whatever a source holds).
+TEST(Cp437, TextAndEncoder) {
+  EXPECT_EQ(cp437TextUtf8(std::string("A\0\xC4z", 4)), "A \xE2\x94\x80z");
+  EXPECT_EQ(cp437TextUtf8(""), "");
+  const struct {
+    char32_t ch;
+    const char* utf8;
+  } cases[] = {
+      {U'\u007F', "\x7F"},
+      {U'\u0080', "\xC2\x80"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\uFFFD', "\xEF\xBF\xBD"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    appendUtf8(out, c.ch);
+    EXPECT_EQ(out, std::string("x") + c.utf8) << static_cast<unsigned>(c.ch);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,18 +4,6 @@
 
 namespace platform {
 
-namespace {
-
-std::string glyphs(std::string_view cp437Text) {
-  std::string text;
-  for (char ch : cp437Text) {
-    text += cp437Utf8(static_cast<std::uint8_t>(ch));
-  }
-  return text;
-}
-
-}  // namespace
-
 void ScriptedBackend::typeAhead(const std::vector<KeyCode>& keys) {
   buffer_.insert(buffer_.end(), keys.begin(), keys.end());
 }
@@ -34,7 +22,7 @@ void ScriptedBackend::printLaunchText(std::string_view cp437Text, bool lineEnd) 
   if (!launchLineOpen_) {
     launchLines_.emplace_back();
   }
-  launchLines_.back() += glyphs(cp437Text);
+  launchLines_.back() += cp437TextUtf8(cp437Text);
   launchLineOpen_ = !lineEnd;
 }
 
@@ -60,7 +48,7 @@ KeyCode ScriptedBackend::waitKey() {
 }
 
 void ScriptedBackend::printAfterEnd(std::string_view cp437Text) {
-  afterEnd_.push_back(glyphs(cp437Text));
+  afterEnd_.push_back(cp437TextUtf8(cp437Text));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/civil_calendar.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -53,15 +54,10 @@ bool skipSeparator(std::string_view text, std::size_t& pos) {
 
 // The dates the system keeps: 1980..2099, where every year divisible by 4 is a leap year.
 bool isKeptDate(const Date& date) {
-  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (date.year < 1980 || date.year > 2099 || date.month < 1 || date.month > 12 || date.day < 1) {
     return false;
   }
-  int days = kDaysInMonth[date.month - 1];
-  if (date.month == 2 && date.year % 4 == 0) {
-    days = 29;
-  }
-  return date.day <= days;
+  return date.day <= daysInMonth(date.month, date.year);
 }
 
 std::optional<Date> parseDate(std::string_view text) {

@@ -9,6 +9,9 @@ namespace screen {
 
 using TextLines = std::array<std::string, 4>;
 
+// The columns of a text line inside the frame.
+constexpr int TextLineWidth = 50;
+
 // Set when an entry of the shown day is absent; the missing-data report follows.
 extern int MissingData;
 

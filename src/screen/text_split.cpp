@@ -2,14 +2,15 @@
 #include <string>
 #include <string_view>
 
+#include "data/data_files.h"
 #include "screen/day_screen.h"
 
 namespace screen {
 
 namespace {
 
-constexpr std::size_t kFieldWidth = 160;
-constexpr std::size_t kLineWidth = 50;
+constexpr auto kFieldWidth = static_cast<std::size_t>(data::DayTextWidth);
+constexpr auto kLineWidth = static_cast<std::size_t>(TextLineWidth);
 
 // The field as the data file holds it: a shorter text is read as if blank-filled to the field's
 // width.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace datatool {
 
 // The code page 437 byte whose glyph (as the program shows it) is `ch`, if there is one. Only
@@ -15,7 +17,7 @@ namespace datatool {
 std::optional<std::uint8_t> toCp437(char32_t ch);
 
 // Appends `ch` as UTF-8.
-void appendUtf8(std::string& out, char32_t ch);
+using platform::appendUtf8;
 
 // A line decoded from UTF-8. When the bytes are not valid UTF-8, `badColumn` is the
 // 1-based character column of the first invalid sequence and `chars` holds what came before.

@@ -98,10 +98,7 @@ std::optional<Finding> loneLastWordFinding(std::string_view text) {
   // A lone last line is the text's last word, so it starts after the text's last inner blank.
   const std::string_view used = text.substr(0, text.find_last_not_of(' ') + 1);
   const std::size_t start = used.size() - last.size();
-  std::string word;
-  for (char c : last) {
-    word += platform::cp437Utf8(static_cast<std::uint8_t>(c));
-  }
+  const std::string word = platform::cp437TextUtf8(last);
   return Finding{static_cast<int>(start) + 1,
                  "the last line of the text would be the single word \"" + word +
                      "\"; a lone word on the last line reads badly"};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/data_files.h"
+#include "screen/day_screen.h"
 
 namespace datatool {
 
@@ -20,8 +21,8 @@ inline constexpr int kRecordCount = data::LastPlanDay;  // days of a leap year, 
 inline constexpr const char* kDayFileName = data::DayFileName;
 inline constexpr const char* kReadingFileName = data::ReadingFileName;
 inline constexpr const char* kMarkerFileName = data::MarkerFileName;
-inline constexpr int kMarkLimit = 20;  // the mark counts only in heading positions 1..20
-inline constexpr int kLineWidth = 50;  // text columns inside the frame
+inline constexpr int kMarkLimit = data::HighlightReach;   // heading positions 1..20
+inline constexpr int kLineWidth = screen::TextLineWidth;  // text columns inside the frame
 
 // True when any of the first three bytes of `field` is code 0 (or the field is shorter).
 bool isAbsentField(std::string_view field);

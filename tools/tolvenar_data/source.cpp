@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 #include "tolvenar_data/cp437.h"
 #include "tolvenar_data/findings.h"
 #include "tolvenar_data/records.h"
@@ -483,12 +484,7 @@ std::optional<std::string> decodeField(std::string_view bytes, int record, std::
   return text;
 }
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
-}
+using platform::withoutTrailingBlanks;
 
 // A record file that a source cannot hold whole: a part record, or more records than days.
 std::optional<std::string> sizeProblem(std::size_t size, int length) {
