@@ -73,8 +73,12 @@ def main(argv):
     if from_stdin:
         lines = sys.stdin.readlines()
     else:
-        printed = subprocess.run(["bible", "-l1000", "Ge1:1-Re22:21"], check=True,
-                                 capture_output=True, text=True)
+        try:
+            printed = subprocess.run(["bible", "-l1000", "Ge1:1-Re22:21"], check=True,
+                                     capture_output=True, text=True)
+        except (OSError, subprocess.CalledProcessError) as error:
+            raise SystemExit(f"cannot run bible (Debian packages bible-kjv and "
+                             f"bible-kjv-text): {error}")
         lines = printed.stdout.splitlines()
     rows = count(lines)
     table.write_text("book\tchapter\tverses\twords\n" +

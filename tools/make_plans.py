@@ -207,8 +207,8 @@ def price(ratio, weights):
 def side_by_side(table, reach=12):
     """Both tracks cut at once, since they share each day's field: dynamic programming over
     (day, chapters read on each track), kept within `reach` chapters of where each track
-    stands when cut alone. The first track can keep to the bounds, so its days outside
-    them weigh most; the second track has too few words for its chapters to do so."""
+    stands when cut alone. The first track comes close to the bounds, so its days outside
+    them weigh most; the second has too few words for its chapters to come close."""
     tracks = [[c for c in table if has(c.book)] for _, has, _ in TRACKS]
     room = FIELD - len(SEPARATOR)
     weights = ((1e9, 10.0), (1e3, 1.0))
