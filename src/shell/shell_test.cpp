@@ -76,8 +76,16 @@ TEST_F(ProgramTest, FirstScreenShowsTodayThenHangUpEnds) {
   testing_support::writeNumberedDataFiles();
   EXPECT_EQ(testing_support::runProgram(backend, "12/21/2026"), 129);
   EXPECT_TRUE(screenIsBlank());
-  EXPECT_EQ(backend.presents(), 2);  // the day screen, then the blank screen at the end
+  ASSERT_EQ(backend.presents(), 2);  // the day screen, then the blank screen at the end
   EXPECT_EQ(calendar::ShownDay.PlanDay, 1);
+  // What the first wait showed is today's card, with its text and the first reading.
+  const platform::Grid& first = backend.frames()[0];
+  EXPECT_NE(platform::rowText(first, 5).find("Monday"), std::string::npos);
+  EXPECT_NE(platform::rowText(first, 5).find("December 21, 2026"), std::string::npos);
+  EXPECT_NE(platform::rowText(first, 7).find("DAY #355"), std::string::npos);
+  EXPECT_NE(platform::rowText(first, 10).find("Heading 355"), std::string::npos);
+  EXPECT_NE(platform::rowText(first, 12).find("Text of day 355."), std::string::npos);
+  EXPECT_NE(platform::rowText(first, 17).find("Reading 1 "), std::string::npos);
 }
 
 TEST_F(ProgramTest, NavigationRedrawsAndShowsTheWayBack) {
@@ -136,13 +144,19 @@ TEST_F(ProgramTest, OnlyDrawingsDropTypedAheadKeys) {
   }
 }
 
-// Ten keys are dropped after the first screen; one of the two left moves the day and the
-// redraw drops the other. A held-down key moves the day by fewer steps than it repeated.
+// Exactly ten keys are dropped after the first screen: of ten typed ahead none is acted on, of
+// eleven the last moves the day, and of twelve one moves it and its redraw drops the other. A
+// held-down key moves the day by fewer steps than it repeated.
 TEST_F(ProgramTest, TypedAheadKeysAreDiscardedAfterEachDrawing) {
   testing_support::writeNumberedDataFiles();
-  backend.typeAhead(std::vector<KeyCode>(12, kRight));
-  testing_support::runProgram(backend, "6/1/2026");
-  EXPECT_EQ(calendar::ShownDay.DayOfYear, 153);
+  const std::pair<int, int> typedAheadAndDay[] = {{10, 152}, {11, 153}, {12, 153}};
+  for (const auto& [typed, day] : typedAheadAndDay) {
+    SCOPED_TRACE(typed);
+    ScriptedBackend keys;
+    keys.typeAhead(std::vector<KeyCode>(static_cast<std::size_t>(typed), kRight));
+    testing_support::runProgram(keys, "6/1/2026");
+    EXPECT_EQ(calendar::ShownDay.DayOfYear, day);
+  }
 
   ScriptedBackend held;
   held.typeBatchWhenWaiting(std::vector<KeyCode>(30, kRight));
@@ -265,6 +279,7 @@ TEST(FailureReports, TextsAndRows) {
     EXPECT_EQ(shown[c.rows[1].first - 1][0].foreground, 10);
     // The key that ends the report is left unread, and the screen is blank at the end.
     EXPECT_EQ(backend.keysWaiting(), 0u);
+    EXPECT_EQ(platform::console().readKey(), kRight);
     EXPECT_TRUE(gridIsBlank(backend.frames()[1]));
   }
 }
