@@ -377,6 +377,7 @@ def main(argv):
     table = load_counts()
     plans = {data / "readings.tsv": (whole_bible, WHOLE),
              data / "side-by-side" / "readings.tsv": (side_by_side, TRACKS)}
+    texts = {}
     for path, (make, tracks) in plans.items():
         try:
             if mode == "--report":
@@ -390,14 +391,15 @@ def main(argv):
             check(plan, table, tracks)
         except PlanFault as fault:
             raise SystemExit(f"{path}: {fault}")
-        text = tsv(plan)
+        texts[path] = tsv(plan)
+    # Both plans pass before either file is touched.
+    for path, text in texts.items():
         if mode == "--check":
             if not path.exists() or path.read_text(encoding="utf-8") != text:
                 raise SystemExit(f"{path} is not what the generator makes")
         else:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text, encoding="utf-8")
-
 
 if __name__ == "__main__":
     main(sys.argv)
