@@ -7,15 +7,14 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "testing/civil_weekdays.h"
 
 namespace calendar {
 namespace {
 
 using namespace std::chrono;
 
-// English weekday names by the civil calendar's encoding, 0 = Sunday.
-constexpr std::array<const char*, 7> kCivilWeekdayNames{
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+using testing_support::kCivilWeekdayNames;
 
 void computeFor(int month, int day, int year) {
   resetCalendarState();

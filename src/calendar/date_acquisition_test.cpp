@@ -8,6 +8,7 @@
 #include "platform/platform_error.h"
 #include "platform/scripted_backend.h"
 #include "platform/system_date.h"
+#include "testing/screen_text.h"
 
 namespace calendar {
 namespace {
@@ -26,13 +27,7 @@ class RecordingBackend : public platform::ScriptedBackend {
   std::vector<Shot> shots;
 };
 
-std::string rowCodes(const platform::Grid& grid, int row, int from, int to) {
-  std::string text;
-  for (int column = from; column <= to; ++column) {
-    text.push_back(static_cast<char>(grid[row - 1][column - 1].code));
-  }
-  return text;
-}
+using testing_support::rowCodes;
 
 // One key per character, then Enter.
 std::vector<platform::KeyCode> typed(const std::string& answer) {

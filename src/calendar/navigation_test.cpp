@@ -7,14 +7,14 @@
 #include "calendar/calendar.h"
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "testing/civil_weekdays.h"
 
 namespace calendar {
 namespace {
 
 using namespace std::chrono;
 
-constexpr std::array<const char*, 7> kCivilWeekdayNames{
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+using testing_support::kCivilWeekdayNames;
 
 enum class Step { Back, Forward };
 

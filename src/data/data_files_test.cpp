@@ -4,7 +4,8 @@
 
 #include "calendar/calendar.h"
 #include "platform/record_file.h"
-#include "testing/fixtures.h"
+#include "testing/files.h"
+#include "testing/records.h"
 
 namespace data {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/platform_error.h"
 #include "platform/scripted_backend.h"
+#include "testing/screen_text.h"
 
 namespace platform {
 namespace {
@@ -18,11 +19,7 @@ class ConsoleTest : public ::testing::Test {
 
   // The codes of a row from `from` to `to`, as text.
   std::string codes(int row, int from, int to) const {
-    std::string text;
-    for (int column = from; column <= to; ++column) {
-      text.push_back(static_cast<char>(screen.cell(row, column).code));
-    }
-    return text;
+    return testing_support::rowCodes(screen.grid(), row, from, to);
   }
 
   int errorCodeOf(void (*action)(Console&)) {

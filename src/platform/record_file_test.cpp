@@ -23,6 +23,7 @@
 #include "gtest/gtest.h"
 #include "platform/file_handles.h"
 #include "platform/platform_error.h"
+#include "testing/files.h"
 
 namespace platform {
 namespace {
@@ -51,15 +52,8 @@ unsigned locationOf(const std::function<void()>& call) {
   return 0;
 }
 
-void writeBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const auto writeBytes = testing_support::writeFile;
+const auto readBytes = testing_support::readFile;
 
 std::vector<std::string> entries() {
   std::vector<std::string> names;
@@ -103,21 +97,9 @@ int runInChild(const std::function<bool()>& setUp, const std::function<void()>& 
 
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "record_file_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
+  void SetUp() override { dir_ = tempDir_.path().string(); }
 
-  void TearDown() override {
-    closeAllFiles();
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { closeAllFiles(); }
 
   // Permission checks do not apply to root, so the child gives up its privileges first.
   int runUnprivileged(const std::function<void()>& body) {
@@ -225,7 +207,7 @@ class RecordFileTest : public ::testing::Test {
     return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
-  fs::path previous_;
+  testing_support::TempDir tempDir_;
   std::string dir_;
 };
 

@@ -19,7 +19,9 @@
 #include "platform/platform_error.h"
 #include "platform/record_file.h"
 #include "platform/scripted_backend.h"
-#include "testing/fixtures.h"
+#include "testing/files.h"
+#include "testing/records.h"
+#include "testing/screen_text.h"
 
 namespace {
 
@@ -134,11 +136,7 @@ void expectScreenMatches(const std::string& name) {
 
 // The codes of cells from..to of a row, as a text.
 std::string cellCodes(int row, int from, int to) {
-  std::string text;
-  for (int column = from; column <= to; ++column) {
-    text += static_cast<char>(platform::console().cell(row, column).code);
-  }
-  return text;
+  return testing_support::rowCodes(platform::console().grid(), row, from, to);
 }
 
 // ---- Set-up ----

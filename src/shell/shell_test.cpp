@@ -8,6 +8,7 @@
 #include "platform/record_file.h"
 #include "screen/day_screen.h"
 #include "testing/fixtures.h"
+#include "testing/screen_text.h"
 
 namespace shell {
 namespace {
@@ -23,12 +24,7 @@ const KeyCode kPgUp = extendedKey(platform::kScanPgUp);
 const KeyCode kIns = extendedKey(platform::kScanIns);
 const KeyCode kEsc{platform::kEscCode};
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.pop_back();
-  }
-  return text;
-}
+using testing_support::trimmed;
 
 bool gridIsBlank(const platform::Grid& grid) {
   for (int r = 1; r <= platform::kRows; ++r) {

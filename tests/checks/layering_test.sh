@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Keeps the layering true: each part includes only the parts the table below allows, only the
 # curses backend includes curses, and only platform/ touches POSIX files, the terminal and the
-# clock. Tests and test support may use what they like.
+# clock. A part's tests may also include the test support of src/testing/, but only the shell's
+# and the tool's tests may run the whole program (testing/fixtures.h); test support itself, like
+# tests, may touch files and the clock.
 set -u
 cd "${TOLVENAR_SOURCE:-$(dirname "$0")/../..}" || exit 1
 status=0
@@ -17,10 +19,10 @@ declare -A allowed=(
   [platform]=""
 )
 
-# The part of a source file, or nothing for tests and test support.
+# The part of a source file, or nothing for test support.
 part_of_file() {
   case $1 in
-    *_test.cpp | src/testing/*) ;;
+    src/testing/*) ;;
     src/main.cpp) echo shell ;;
     src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
     tools/*) echo tools ;;
@@ -30,6 +32,7 @@ part_of_file() {
 # The part an include names ("calendar/calendar.h" is calendar), or nothing for other headers.
 part_of_include() {
   case $1 in
+    testing/fixtures.h) echo shell ;;
     shell/* | screen/* | calendar/* | data/* | platform/* | testing/*) echo "${1%%/*}" ;;
     tolvenar_data/*) echo tools ;;
   esac
@@ -42,7 +45,9 @@ while IFS= read -r file; do
   while IFS=: read -r line header; do
     to=$(part_of_include "$header")
     [ -n "$to" ] && [ "$to" != "$from" ] || continue
-    if [[ " ${allowed[$from]} " != *" $to "* ]]; then
+    may=${allowed[$from]}
+    [[ $file == *_test.cpp ]] && may+=" testing"
+    if [[ " $may " != *" $to "* ]]; then
       edges+="$file:$line: $from includes $to (\"$header\")"$'\n'
     fi
   done < <(grep -nE '^#include *"' "$file" | sed -E 's/^([0-9]+):#include *"([^"]+)".*/\1:\2/')

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "testing/fixtures.h"
+#include "testing/files.h"
 #include "tolvenar_data/fixtures.h"
 
 namespace datatool {
