@@ -40,7 +40,7 @@ FAITH_WORDS = (r"\b(god|god's|lord|lord's|jesus|christ|christ's|spirit|holy ghos
 REFERENCE = r"\((?:[1-3] )?[A-Z][a-z]+\.? \d+(?::\d+(?:-\d+)?)?(?:; ?(?:[1-3] )?[A-Z][a-z]+\.? \d+(?::\d+(?:-\d+)?)?)*\)"
 
 # Dates that only one of a record's two calendar days can carry.
-DATE_WORDS = (r"\b(leap|extra day|first of|last day of (the )?(month|year)|(january|february|march|"
+DATE_WORDS = (r"\b(leap|extra day|first of (the month|january|february|march|april|may|june|july|august|september|october|november|december)|last day of (the )?(month|year)|(january|february|march|"
               r"april|may|june|july|august|september|october|november|december) \d+|"
               r"\d+ (january|february|march|april|may|june|july|august|september|october|"
               r"november|december)|second half|halfway)\b")
