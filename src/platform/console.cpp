@@ -48,6 +48,7 @@ void Console::reset() {
   background_ = 0;
   screenTaken_ = false;
   heldKey_.clear();
+  presentedValid_ = false;
 }
 
 ConsoleBackend& Console::backend() {
@@ -64,10 +65,15 @@ void Console::takeScreenIfNeeded() {
   }
 }
 
+// Hands the grid to the backend when it differs from what was last shown.
 void Console::present() {
-  if (screenTaken_) {
-    backend().present(grid_, cursor_);
+  if (!screenTaken_ || (presentedValid_ && grid_ == presented_ && cursor_ == presentedCursor_)) {
+    return;
   }
+  backend().present(grid_, cursor_);
+  presented_ = grid_;
+  presentedCursor_ = cursor_;
+  presentedValid_ = true;
 }
 
 // A signal or a hang-up ends the program the way every ending does: files closed, screen blank.
@@ -225,10 +231,13 @@ void Console::writeNumber(int value) {
 
 // ---- Keyboard -----------------------------------------------------------------------------------
 
+// What was drawn reaches the terminal before keys are looked at, so a key typed while the
+// screen is being painted counts as typed after the drawing (the command loop drops it).
 bool Console::keyAvailable() {
   if (!heldKey_.empty()) {
     return true;
   }
+  present();
   heldKey_ = backend().pollKey();
   return !heldKey_.empty();
 }
@@ -239,6 +248,7 @@ KeyCode Console::readKey() {
     key.swap(heldKey_);
     return key;
   }
+  present();
   return backend().pollKey();
 }
 

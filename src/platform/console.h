@@ -143,6 +143,10 @@ class Console {
   int background_ = 0;
   bool screenTaken_ = false;
   KeyCode heldKey_;
+  // What the backend was last given to show.
+  Grid presented_{};
+  Position presentedCursor_{};
+  bool presentedValid_ = false;
 };
 
 // The program's one console.

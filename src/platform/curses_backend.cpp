@@ -97,6 +97,10 @@ KeyCode decodeCursesKey(int cursesKey) {
   if (cursesKey >= kF0 + 1 && cursesKey <= kF0 + 10) {
     return extendedKey(59 + cursesKey - (kF0 + 1));
   }
+  // NUL (Ctrl-@, Ctrl-Space): the PC reports it as an extended key, scan code 3.
+  if (cursesKey == 0) {
+    return extendedKey(3);
+  }
   if (cursesKey >= 1 && cursesKey <= 255) {
     return KeyCode(1, static_cast<char>(cursesKey));
   }
@@ -781,6 +785,9 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
   shownValid_ = true;
   placeCursor();
   refresh();
+  // On a slow line the update is still on its way after refresh; keys typed while it paints
+  // must be waiting before the caller looks for keys.
+  tcdrain(outFd_);
 }
 
 // ---- Waiting: signals, resizes and beeps --------------------------------------------------

@@ -18,6 +18,16 @@ void ScriptedBackend::typeBatchWhenWaiting(const std::vector<KeyCode>& keys) {
   script_.push_back(keys);
 }
 
+void ScriptedBackend::typeWhilePresenting(const std::vector<KeyCode>& keys) {
+  duringPresent_.insert(duringPresent_.end(), keys.begin(), keys.end());
+}
+
+void ScriptedBackend::present(const Grid& grid, Position) {
+  frames_.push_back(grid);
+  buffer_.insert(buffer_.end(), duringPresent_.begin(), duringPresent_.end());
+  duringPresent_.clear();
+}
+
 void ScriptedBackend::printLaunchText(std::string_view cp437Text, bool lineEnd) {
   if (!launchLineOpen_) {
     launchLines_.emplace_back();

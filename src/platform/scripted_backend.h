@@ -20,6 +20,8 @@ class ScriptedBackend : public ConsoleBackend {
   void typeWhenWaiting(const std::vector<KeyCode>& keys);
   // A batch typed all at once when the program next waits (a held-down key).
   void typeBatchWhenWaiting(const std::vector<KeyCode>& keys);
+  // Keys typed while the next grid is being shown: they arrive during that present.
+  void typeWhilePresenting(const std::vector<KeyCode>& keys);
   // Once the script is used up, a further wait ends as a hang-up (signal 1).
 
   int beeps() const { return beeps_; }
@@ -37,7 +39,7 @@ class ScriptedBackend : public ConsoleBackend {
 
   void printLaunchText(std::string_view cp437Text, bool lineEnd) override;
   void takeScreen() override { screenTaken_ = true; }
-  void present(const Grid& grid, Position) override { frames_.push_back(grid); }
+  void present(const Grid& grid, Position) override;
   KeyCode pollKey() override;
   KeyCode waitKey() override;
   void beep() override { ++beeps_; }
@@ -52,6 +54,7 @@ class ScriptedBackend : public ConsoleBackend {
   bool colorCapable_;
   std::deque<KeyCode> buffer_;
   std::deque<std::vector<KeyCode>> script_;
+  std::vector<KeyCode> duringPresent_;
   std::vector<std::string> launchLines_;
   bool launchLineOpen_ = false;
   std::vector<std::string> afterEnd_;

@@ -50,10 +50,10 @@ constexpr int kEnd = 0550;
 constexpr int kResize = 0632;
 }  // namespace curses_key
 
-// The KeyCode of one key as curses reports it. Returns "" for what is not a key press:
-// KEY_RESIZE and code 0. A key without a PC scan code gives code 0 followed by 0, which matches
-// no command but still ends a report. Code 27 is a lone Esc; the backend has already told it
-// from a key sequence.
+// The KeyCode of one key as curses reports it. Returns "" for what is not a key press: KEY_RESIZE
+// and ERR. NUL (Ctrl-@) gives code 0 and scan code 3, as on the PC. A key without a PC scan code
+// gives code 0 followed by 0, which matches no command but still ends a report. Code 27 is a lone
+// Esc; the backend has already told it from a key sequence.
 KeyCode decodeCursesKey(int cursesKey);
 
 // A PC colour 0..7 as a curses colour number: the PC has red in bit 2, curses in bit 0.

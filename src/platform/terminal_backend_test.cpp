@@ -43,6 +43,7 @@ TEST(DecodeCursesKey, Table) {
       {"blank", ' ', " "},
       {"tilde", '~', "~"},
       {"Ctrl-A", 1, "\x01"},
+      {"NUL (Ctrl-@)", 0, extended(3)},
       {"Enter as LF", '\n', "\r"},
       {"Enter as CR", '\r', "\r"},
       {"keypad Enter", kEnter, "\r"},
@@ -51,7 +52,6 @@ TEST(DecodeCursesKey, Table) {
       {"KEY_BACKSPACE", kBackspace, "\b"},
       // Not keys for the program.
       {"resize", kResize, ""},
-      {"NUL", 0, ""},
       {"UTF-8 lead byte", 0xC3, "\xc3"},
       {"byte 255", 255, "\xff"},
       {"keypad 5", kCentre, std::string("\0\x4c", 2)},

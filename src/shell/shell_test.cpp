@@ -160,6 +160,16 @@ TEST_F(ProgramTest, TypedAheadKeysAreDiscardedAfterEachDrawing) {
   EXPECT_EQ(calendar::ShownDay.DayOfYear, 152 + 3);
 }
 
+// Keys typed while a drawing is being shown on the terminal count as typed after it: the
+// discard that follows the drawing drops them, the first screen's included.
+TEST_F(ProgramTest, KeysTypedWhileTheScreenIsShownAreDropped) {
+  testing_support::writeNumberedDataFiles();
+  backend.typeWhilePresenting({kRight, kRight});
+  backend.typeWhenWaiting({kLeft});
+  testing_support::runProgram(backend, "12/21/2026");
+  EXPECT_EQ(calendar::ShownDay.DayOfYear, 354);  // only the Left typed afterwards acted
+}
+
 TEST_F(ProgramTest, InsMarksTheShownReadingAndLeavesTheScreen) {
   testing_support::writeNumberedDataFiles();
   backend.typeWhenWaiting({kRight, kRight, kIns, kPgUp});
@@ -168,10 +178,10 @@ TEST_F(ProgramTest, InsMarksTheShownReadingAndLeavesTheScreen) {
   EXPECT_EQ(calendar::ShownDay.DayOfYear, 355);
   EXPECT_EQ(calendar::ShownDay.IsToday, 1);
   EXPECT_EQ(calendar::ShownDay.PlanDay, 3);
-  // Frames are shown at each wait: start, Right, Right, Ins, PgUp, then the end.
-  ASSERT_EQ(backend.frames().size(), 6u);
-  EXPECT_EQ(backend.frames()[3], backend.frames()[2]);
-  EXPECT_NE(trimmed(platform::rowText(backend.frames()[4], 17)).find("Reading 3"),
+  // A frame is shown whenever the screen changed: start, Right, Right, PgUp, then the end.
+  // Ins leaves the screen as it was, so it adds none.
+  ASSERT_EQ(backend.frames().size(), 5u);
+  EXPECT_NE(trimmed(platform::rowText(backend.frames()[3], 17)).find("Reading 3"),
             std::string::npos);
 
   ScriptedBackend next;

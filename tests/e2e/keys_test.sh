@@ -70,7 +70,92 @@ flow_control_keys_are_ignored() {
     fail "flow control is not back on after exit: $(cat "$CASE_OUT/stty.txt")"
 }
 
+# Every key ends a report, NUL (Ctrl-@, Ctrl-Space) included.
+nul_key_ends_a_report() {
+  new_case nul_key_ends_a_report
+  start_program $DATE
+  wait_for_row 7 "Press any key to end."
+  send_keys -H 00
+  finish_case 1
+}
+
+# tmux sends its own keypad codes (ESC O t, v, p, y) in application keypad mode, the codes
+# other terminals send for the digits with Num Lock on: 4, 6, 0 have no command (the README
+# says so), and neither has 9 where the terminal's description does not name its code, as
+# tmux's does not. xterm's names it (ka3), and there keypad 9 goes back to today.
+keypad_codes() {
+  new_case keypad_codes
+  make_data "$CASE_DIR"
+  start_program $DATE
+  wait_for_day 69 1
+  send_keys Right
+  wait_for_day 70 2
+  send_keys KP4 KP6 KP0 KP9 Left
+  wait_for_day 69 1
+  send_keys Escape
+  finish_case 0
+  [[ ! -e $CASE_DIR/marker ]] || fail "keypad 0 marked a reading"
+
+  PANE_TERM=xterm-256color start_program $DATE
+  wait_for_day 69 1
+  send_keys Right
+  wait_for_day 70 2
+  send_keys KP9
+  wait_for_day 69 1
+  send_keys Escape
+  finish_case 0
+}
+
+# The pane's terminal as the test sees it: output stopped and started as a terminal's XOFF
+# and XON would, and whether typed input waits unread.
+pane_tty_flow() {
+  perl -MPOSIX -e 'open(my $t, "+<", $ARGV[0]) or die "$ARGV[0]: $!\n";
+    POSIX::tcflow(fileno($t), $ARGV[1] eq "off" ? POSIX::TCOOFF : POSIX::TCOON) or die "tcflow: $!\n"' \
+    "$(pane_field pane_tty)" "$1" || fail "cannot switch the pane's output $1"
+}
+pane_input_waiting() {
+  perl -e 'open(my $t, "+<", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $n = pack("i", 0);
+    ioctl($t, 0x541B, $n) or die "FIONREAD: $!\n"; exit(unpack("i", $n) > 0 ? 0 : 1)' \
+    "$(pane_field pane_tty)"
+}
+# The program is stuck in write(2): its output cannot go anywhere.
+blocked_in_write() {
+  local nr rest
+  read -r nr rest <"/proc/$1/syscall" && [[ $nr == 1 ]]
+}
+
+# A key typed while the first day screen is still being painted is dropped with the keys typed
+# ahead. The terminal's output is stopped before the date typed at the prompt is entered, so the
+# program is held up writing the day screen and the key surely arrives meanwhile.
+key_typed_while_painting_is_dropped() {
+  new_case key_typed_while_painting_is_dropped
+  make_data "$CASE_DIR"
+  start_program 1987-12-31
+  wait_for_row 11 "mm/dd/yyyy for the year 2000 or later ?"
+  send_keys -l "03/10/2026"
+  wait_for_row 11 "mm/dd/yyyy for the year 2000 or later ? 03/10/2026"
+  local pid
+  pid=$(program_pid) || exit 1
+  [[ -r /proc/$pid/syscall ]] || skip_case "cannot see which system call the program is in"
+  pane_tty_flow off
+  send_keys Enter
+  wait_until "the program to block painting the day screen" blocked_in_write "$pid"
+  send_keys Right
+  wait_until "the Right to reach the terminal's input" pane_input_waiting
+  pane_tty_flow on
+  wait_for_day 69 1
+  wait_for_stable_screen
+  wait_for_day 69 1
+  send_keys Right
+  wait_for_day 70 2
+  send_keys Escape
+  finish_case 0
+}
+
 run_case alt_prefix_and_unknown_sequences
 run_case utf8_key_press_is_one_key
 run_case flow_control_keys_are_ignored
+run_case key_typed_while_painting_is_dropped
+run_case nul_key_ends_a_report
+run_case keypad_codes
 e2e_finish
