@@ -76,6 +76,7 @@ nul_key_ends_a_report() {
   start_program $DATE
   wait_for_row 7 "Press any key to end."
   send_keys -H 00
+  take_no_data_hint
   finish_case 1
 }
 
