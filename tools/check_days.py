@@ -152,14 +152,15 @@ class DaysTest(unittest.TestCase):
     def test_no_two_texts_alike(self):
         headings = [heading.lower() for _, heading, _ in self.days.values()]
         self.assertEqual(len(headings), len(set(headings)))
-        seen = {}
+        seen, repeats = {}, []
         for day, (_, _, text) in sorted(self.days.items()):
             found = words(text)
             for i in range(len(found) - 5):
                 run = " ".join(found[i:i + 6])
-                with self.subTest(day=day, run=run):
-                    self.assertNotIn(run, seen, f"day {day} repeats day {seen.get(run)}")
+                if run in seen and seen[run] != day:
+                    repeats.append(f"day {day} repeats day {seen[run]}: {run}")
                 seen.setdefault(run, day)
+        self.assertEqual(repeats, [])
 
 
 if __name__ == "__main__":
