@@ -46,22 +46,101 @@ e2e_setup() {
 }
 
 e2e_cleanup() {
+  end_runs
   tmux -S "$E2E_SOCKET" kill-server >/dev/null 2>&1
   rm -rf "$E2E_TMP"
 }
 
-# Runs one case function in a subshell, so a failing case ends only itself.
+# Runs one case function in a subshell, so a failing case ends only itself. A failing case
+# shows what its runs showed and wrote, so that a rare failure explains itself.
 run_case() {
   local name=$1
   echo "--- $name"
   if ("$@"); then
     echo "ok   $name"
+    end_runs
   else
     echo "FAIL $name"
     E2E_FAILED_CASES+=("$name")
+    show_runs pane >&2
+    e2e_runs end_run
+    show_runs files >&2
+    end_runs
   fi
   tmux -S "$E2E_SOCKET" kill-session -t "=$name" >/dev/null 2>&1
   return 0
+}
+
+# Each start_program adds a line "CASE_OUT<tab>CASE" to this list until end_runs.
+e2e_runs() {
+  local out session
+  [[ -s $E2E_TMP/runs ]] || return 0
+  while IFS=$'\t' read -r out session; do
+    "$@" "$out" "$session"
+  done <"$E2E_TMP/runs"
+}
+
+# Whether PID is still a live process running PROGRAM (not a zombie, not a reused pid).
+runs_program() {
+  local pid=$1 program=$2
+  [[ $pid =~ ^[0-9]+$ ]] && [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$program" ]]
+}
+
+# Waits up to MS milliseconds for PID to stop running PROGRAM; fails if it still does.
+wait_gone() {
+  local pid=$1 program=$2 deadline=$(($(now_ms) + $3))
+  while runs_program "$pid" "$program"; do
+    (($(now_ms) > deadline)) && return 1
+    sleep 0.02
+  done
+}
+
+# Ends a run still going: SIGTERM and a moment to end (the program gives the terminal back, and
+# faketime removes its semaphore and shared memory once its child is gone), SIGKILL only after
+# that. A faketime that had to be killed too leaves those objects in /dev/shm, and a later
+# faketime given the same pid then fails with "sem_open: File exists": they are removed.
+end_run() {
+  local out=$1 session=$2 pid wrapper program faketime
+  pid=$(cat "$out/pid" 2>/dev/null)
+  wrapper=$(cat "$out/pid.faketime" 2>/dev/null)
+  program=$(readlink -f "$TOLVENAR_BIN")
+  faketime=$(readlink -f "$(command -v faketime)")
+  if runs_program "$pid" "$program"; then
+    kill -TERM "$pid" 2>/dev/null
+    if ! wait_gone "$pid" "$program" 2000; then
+      echo "[$session: the program did not end on SIGTERM; killed]" >&2
+      kill -KILL "$pid" 2>/dev/null
+      wait_gone "$pid" "$program" 1000
+    fi
+  fi
+  if runs_program "$wrapper" "$faketime" && ! wait_gone "$wrapper" "$faketime" 1000; then
+    kill -KILL "$wrapper" 2>/dev/null
+    wait_gone "$wrapper" "$faketime" 1000
+    rm -f "/dev/shm/sem.faketime_sem_$wrapper" "/dev/shm/faketime_shm_$wrapper"
+  fi
+  tmux_case kill-session -t "=$session" >/dev/null 2>&1
+}
+
+end_runs() {
+  e2e_runs end_run
+  rm -f "$E2E_TMP/runs"
+}
+
+# What a run left: its pane (with what scrolled off), or its stderr, status and run script.
+show_run() {
+  local what=$1 out=$2 session=$3
+  if [[ $what == pane ]]; then
+    echo "=== $session: pane"
+    tmux_case capture-pane -p -S -100 -t "=$session:" 2>&1 | sed 's/[[:space:]]*$//' | cat -s
+  else
+    echo "=== $session: exit status $(cat "$out/status.txt" 2>/dev/null || echo none)"
+    [[ -s $out/stderr.txt ]] && { echo "--- stderr:"; head -60 "$out/stderr.txt"; }
+    [[ -s $out/run.sh ]] && { echo "--- run.sh:"; cat "$out/run.sh"; }
+  fi
+}
+
+show_runs() {
+  e2e_runs show_run "$1"
 }
 
 e2e_finish() {
@@ -137,8 +216,10 @@ start_program() {
   local date=$1
   shift
   local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v PANE_SIZE=${PANE_SIZE:-80x25}
-  rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid}
+  end_runs
+  rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid,pid.faketime}
   tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
+  printf '%s\t%s\n' "$CASE_OUT" "$CASE" >>"$E2E_TMP/runs"
   for v in "${vars[@]}"; do
     quoted_vars+=" $(printf '%q' "$v")"
   done
@@ -147,8 +228,10 @@ start_program() {
   local program
   program="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
   program+=" faketime $(printf '%q' "$date 10:00:00")"
-  # The shell that writes the pid then becomes the program, so the pid is the program's own.
-  program+=" sh -c 'echo \$\$ >\"\$0\"; exec \"\$@\"' $(printf '%q' "$CASE_OUT/pid")"
+  # The shell that writes the pid then becomes the program, so the pid is the program's own;
+  # its parent is faketime's own process.
+  program+=" sh -c 'echo \$PPID >\"\$0.faketime\"; echo \$\$ >\"\$0\"; exec \"\$@\"'"
+  program+=" $(printf '%q' "$CASE_OUT/pid")"
   program+=" ${PANE_WRAP:-} $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
   {
     if [[ ${PANE_MOUNT_RO:-} == fs ]]; then
