@@ -2,6 +2,7 @@
 BUILD     := build
 TEST_DIR  := build/asan
 BENCH_DIR := build/bench
+STRICT_DIR := build/release-werror
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -24,11 +25,15 @@ $(BUILD)/tolvenar: deps-run
 run: $(BUILD)/tolvenar
 	cd $(BUILD)/demo && ../tolvenar
 
-# Sanitizer build with warnings as errors; unit and end-to-end tests through ctest.
+# Sanitizer build with warnings as errors; the release program, data tool and benchmark also
+# built with warnings as errors; unit, end-to-end and source checks (format, layering) by ctest.
 test: deps-test
 	@[ -f $(TEST_DIR)/CMakeCache.txt ] || cmake -S . -B $(TEST_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target all demo
+	@[ -f $(STRICT_DIR)/CMakeCache.txt ] || cmake -S . -B $(STRICT_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON -DTOLVENAR_WERROR=ON
+	cmake --build $(STRICT_DIR) -j $(JOBS) --target tolvenar tolvenar-data tolvenar_bench
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps-bench

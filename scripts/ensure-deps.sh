@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs, or says which command to run.
+# Installs the Debian packages a build needs, or says which command to run. Every tool a test
+# needs is listed here, so a missing one stops the run instead of leaving a test out.
 # Usage: ensure-deps.sh run|test|bench
 set -euo pipefail
 purpose=${1:-run}
 
-need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_file() { [ -e "$1" ]; }
 
-have_cmd cmake || need+=(cmake)
-have_cmd g++ || need+=(g++)
-have_cmd make || need+=(make)
-have_cmd ninja || need+=(ninja-build)
-have_file /usr/include/ncursesw/curses.h || have_file /usr/include/curses.h || need+=(libncurses-dev)
-if [ "$purpose" = test ]; then
-  have_file /usr/include/gtest/gtest.h || need+=(libgtest-dev)
-  have_cmd tmux || need+=(tmux)
-  have_cmd faketime || need+=(faketime)
-  have_cmd unshare || need+=(util-linux)
-fi
-if [ "$purpose" = bench ]; then
-  have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
-fi
+# What is missing: "package" for each check that fails. Run again after installing.
+missing() {
+  local need=()
+  have_cmd cmake || need+=(cmake)
+  have_cmd g++ || need+=(g++)
+  have_cmd make || need+=(make)
+  have_cmd ninja || need+=(ninja-build)
+  have_file /usr/include/ncursesw/curses.h || have_file /usr/include/curses.h || need+=(libncurses-dev)
+  if [ "$purpose" = test ]; then
+    have_file /usr/include/gtest/gtest.h || need+=(libgtest-dev)
+    # The release build with warnings as errors also builds the benchmark.
+    have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
+    have_cmd python3 || need+=(python3)
+    have_cmd clang-format || need+=(clang-format)
+    have_cmd tmux || need+=(tmux)
+    have_cmd faketime || need+=(faketime)
+    { have_cmd unshare && have_cmd setpriv; } || need+=(util-linux)
+    have_cmd script || need+=(bsdutils)
+  fi
+  if [ "$purpose" = bench ]; then
+    have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
+  fi
+  echo "${need[*]}"
+}
 
-[ ${#need[@]} -eq 0 ] && exit 0
+need=$(missing)
+[ -z "$need" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
-  echo "Installing missing packages: ${need[*]}"
+  echo "Installing missing packages: $need"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}"
+  # shellcheck disable=SC2086  # one word per package
+  apt-get install -y -qq --no-install-recommends $need
+  still=$(missing)
+  if [ -n "$still" ]; then
+    echo "Still missing after installing: $still" >&2
+    exit 1
+  fi
 else
-  echo "Missing packages: ${need[*]}" >&2
-  echo "Install them with:  sudo apt-get install ${need[*]}" >&2
+  echo "Missing packages: $need" >&2
+  echo "Install them with:  sudo apt-get install $need" >&2
   exit 1
 fi
