@@ -56,6 +56,20 @@ if [ -n "$edges" ]; then
   echo "includes between parts that the layering does not allow:"; printf '%s' "$edges"; status=1
 fi
 
+# No circle between modules (a header and its source, as "platform/console"), in any part: a
+# module that uses another must not be used by it, directly or through others.
+module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -path 'src/testing/*' |
+  while IFS= read -r file; do
+    module=${file#src/}; module=${module#tools/}; module=${module%.*}
+    grep -E '^#include *"[^"]+\.h"' "$file" | sed -E 's/^#include *"([^"]+)\.h".*/\1/' |
+      while IFS= read -r used; do
+        [ "$used" = "$module" ] || echo "$module $used"
+      done
+  done)
+if ! circle=$(printf '%s\n' "$module_edges" | tsort 2>&1 >/dev/null) || [ -n "$circle" ]; then
+  echo "modules that include each other:"; echo "$circle"; status=1
+fi
+
 curses=$(grep -rlE '#include *[<"](n?curses|term)\.h[>"]' src tools | grep -v '^src/platform/curses_backend\.cpp$')
 if [ -n "$curses" ]; then
   echo "curses included outside the terminal backend:"; echo "$curses"; status=1
