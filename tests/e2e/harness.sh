@@ -126,6 +126,19 @@ end_runs() {
   rm -f "$E2E_TMP/runs"
 }
 
+# The same objects of a faketime that no longer runs, left by a run killed before it could be
+# ended (an interrupted test run, say), are removed before each start.
+clear_faketime_leftovers() {
+  local object pid
+  for object in /dev/shm/sem.faketime_sem_* /dev/shm/faketime_shm_*; do
+    [[ -O $object ]] || continue
+    pid=${object##*_}
+    if [[ $pid =~ ^[0-9]+$ && ! -e /proc/$pid ]]; then
+      rm -f "$object"
+    fi
+  done
+}
+
 # What a run left: its pane (with what scrolled off), or its stderr, status and run script.
 show_run() {
   local what=$1 out=$2 session=$3
@@ -217,6 +230,7 @@ start_program() {
   shift
   local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v PANE_SIZE=${PANE_SIZE:-80x25}
   end_runs
+  clear_faketime_leftovers
   rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid,pid.faketime}
   tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
   printf '%s\t%s\n' "$CASE_OUT" "$CASE" >>"$E2E_TMP/runs"
