@@ -37,13 +37,15 @@ FAITH_WORDS = (r"\b(god|god's|lord|lord's|jesus|christ|christ's|spirit|holy ghos
                r"grace|scriptures?|gospel|word|psalm\w*)\b")
 
 # A reference in the form "(Ps 23:1)", "(John 3:16-17)" or "(Gen 1)".
-REFERENCE = r"\((?:[1-3] )?[A-Z][a-z]+\.? \d+(?::\d+(?:-\d+)?)?(?:; ?(?:[1-3] )?[A-Z][a-z]+\.? \d+(?::\d+(?:-\d+)?)?)*\)"
+PLACE = r"(?:[1-3] )?[A-Z][a-z]+\.? \d+(?::\d+(?:-\d+)?)?"
+REFERENCE = r"\(" + PLACE + r"(?:; ?" + PLACE + r")*\)"
 
 # Dates that only one of a record's two calendar days can carry.
-DATE_WORDS = (r"\b(leap|extra day|first of (the month|january|february|march|april|may|june|july|august|september|october|november|december)|last day of (the )?(month|year)|(january|february|march|"
-              r"april|may|june|july|august|september|october|november|december) \d+|"
-              r"\d+ (january|february|march|april|may|june|july|august|september|october|"
-              r"november|december)|second half|halfway)\b")
+MONTHS = ("(january|february|march|april|may|june|july|august|september|october|november|"
+          "december)")
+DATE_WORDS = (r"\b(leap|extra day|first of (the month|" + MONTHS[1:]
+              + r"|last day of (the )?(month|year)|" + MONTHS + r" \d+|\d+ " + MONTHS
+              + r"|second half|halfway)\b")
 
 
 def read_days(path):
