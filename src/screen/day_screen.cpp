@@ -168,4 +168,26 @@ Drawing drawDayScreen() {
   return Drawing::Drawn;
 }
 
+int setShownDate(int year, int month, int dayOfMonth, int planDay) {
+  calendar::resetCalendarState();
+  calendar::Today.Month = month;
+  calendar::Today.DayOfMonth = dayOfMonth;
+  calendar::Today.Year = year;
+  calendar::Today.YearText = std::to_string(year);
+  calendar::computeToday();
+  if (month < 1 || month > 12 || dayOfMonth < 1 ||
+      dayOfMonth > calendar::DaysInMonth[static_cast<std::size_t>(month)]) {
+    return 0;
+  }
+  calendar::Today.PlanDay = planDay;
+  calendar::ShownDay.DayOfYear = calendar::Today.DayOfYear;
+  calendar::ShownDay.DayOfMonth = calendar::Today.DayOfMonth;
+  calendar::ShownDay.Month = calendar::Today.Month;
+  calendar::ShownDay.WeekdayName = calendar::Today.WeekdayName;
+  calendar::ShownDay.WeekdayIndex = calendar::Today.WeekdayIndex;
+  calendar::ShownDay.IsToday = 1;
+  calendar::ShownDay.PlanDay = planDay;
+  return calendar::Today.DayOfYear;
+}
+
 }  // namespace screen

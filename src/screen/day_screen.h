@@ -26,6 +26,11 @@ enum class Drawing { Drawn, EntryMissing };
 // on the cleared screen with MissingData set; the caller then gives the missing-data report.
 [[nodiscard]] Drawing drawDayScreen();
 
+// For a drawing outside the program (the data tool): sets calendar::Today and ShownDay to the
+// date as start-up does, with `planDay` as today's plan day. Gives the day of the year, or 0
+// when the month has no such day.
+int setShownDate(int year, int month, int dayOfMonth, int planDay);
+
 // Breaks the 160-character daily text into three lines of at most 50 characters and the rest.
 TextLines splitDayText(std::string_view dayText);
 

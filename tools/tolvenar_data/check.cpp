@@ -108,22 +108,18 @@ struct Checker {
     } else if (bytes->size() > static_cast<std::size_t>(kMarkerRecordLength)) {
       note(kMarkerFileName, "only the first of its records is read");
     }
-    std::string field = bytes->substr(0, kMarkerRecordLength);
-    field.resize(kMarkerRecordLength, '\0');
-    if (field[0] == '\0') {
-      note(kMarkerFileName, "nothing marked yet; the plan starts at plan day 1");
-      return;
-    }
-    // The program's own loading. Plan day 1 follows only a marked 366; any other field that
-    // leads there holds something the program never writes, so the file is damaged.
-    const int next = data::planDayAfter(field);
-    if (next == 1 && field != data::lastReadPlanDayText(kRecordCount)) {
+    const MarkerReading marker = readMarker(bytes);
+    if (marker.damaged) {
       finding(kMarkerFileName, 1,
               "holds a number the program never writes; the program starts again at plan day 1");
       return;
     }
-    note(kMarkerFileName, "last plan day marked read " +
-                              std::to_string(next == 1 ? kRecordCount : next - 1) +
+    if (marker.lastRead == 0) {
+      note(kMarkerFileName, "nothing marked yet; the plan starts at plan day 1");
+      return;
+    }
+    const int next = marker.next;
+    note(kMarkerFileName, "last plan day marked read " + std::to_string(marker.lastRead) +
                               "; the program starts at plan day " + std::to_string(next));
     if (readingCount >= 0 && next > readingCount) {
       finding(kMarkerFileName, 1,

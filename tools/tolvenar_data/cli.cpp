@@ -1,9 +1,12 @@
 #include "tolvenar_data/cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
+#include "platform/cp437.h"
 #include "tolvenar_data/check.h"
+#include "tolvenar_data/commands.h"
 #include "tolvenar_data/files.h"
 #include "tolvenar_data/records.h"
 #include "tolvenar_data/source.h"
@@ -13,17 +16,27 @@
 #endif
 
 namespace datatool {
-namespace {
 
 namespace fs = std::filesystem;
 
+namespace {
+
 constexpr const char* kMainHelp =
     "Usage: tolvenar-data COMMAND ARGUMENTS...\n"
-    "Make and check the data files of tolvenar.\n"
+    "Set up and look after a reading folder for tolvenar, and make and check its data files.\n"
     "\n"
-    "Commands:\n"
+    "A reading folder:\n"
+    "  init DIR [--plan whole|side-by-side] [--force]\n"
+    "                            put the sample texts and a reading plan into DIR\n"
+    "  status DIR                what has been read, what comes next, what today shows\n"
+    "  mark DIR N                make the next start show plan day N+1 (0 starts over)\n"
+    "  show DIR [--date YYYY-MM-DD] [--colour]\n"
+    "                            print the day screen tolvenar would show\n"
+    "\n"
+    "Data files:\n"
     "  build SOURCE_DIR OUT_DIR  write splift.pas and readings from days.tsv and readings.tsv\n"
-    "  dump DIR OUT_DIR          write days.tsv and readings.tsv back from splift.pas and "
+    "  dump DIR OUT_DIR [--force]\n"
+    "                            write days.tsv and readings.tsv back from splift.pas and "
     "readings\n"
     "  check DIR                 report what tolvenar would show wrongly or not at all\n"
     "\n"
@@ -44,17 +57,22 @@ constexpr const char* kBuildHelp =
     "  readings.tsv:  day<TAB>reading\n"
     "day is 1 to 366, each exactly once; highlight is yes, no or empty; a heading holds up\n"
     "to 40 characters (19 when highlighted), a text up to 160 and a reading up to 20, all\n"
-    "in code page 437. Every text must break into four lines of at most 50 characters.\n"
-    "Each problem is reported as FILE:LINE:COLUMN; nothing is written unless there are none.\n"
-    "Files are replaced whole, never left half-written. OUT_DIR is created when missing.\n";
+    "in code page 437. Every text must break into four lines of at most 50 characters. A\n"
+    "field in double quotes with its inner quotes doubled, as spreadsheets write it, is read\n"
+    "as its text.\n"
+    "Each problem is reported as FILE:LINE:COLUMN, in the order of the lines; nothing is\n"
+    "written unless there are none. A text whose last line is a single word is warned of.\n"
+    "Both files are written whole before either replaces the old one; OUT_DIR is created\n"
+    "when missing.\n";
 
 constexpr const char* kDumpHelp =
-    "Usage: tolvenar-data dump DIR OUT_DIR\n"
+    "Usage: tolvenar-data dump DIR OUT_DIR [--force]\n"
     "Write OUT_DIR/days.tsv from DIR/splift.pas and OUT_DIR/readings.tsv from DIR/readings;\n"
     "a record file that is not there is skipped, but one must be. Building the written\n"
     "sources gives the same bytes again. A record that a source cannot hold exactly (an\n"
     "absent record, code 0 or a control code, text hidden after a highlight mark, an\n"
-    "incomplete record) is reported, and then nothing is written.\n";
+    "incomplete record) is reported, and then nothing is written. Existing sources are\n"
+    "replaced only with --force.\n";
 
 constexpr const char* kCheckHelp =
     "Usage: tolvenar-data check DIR\n"
@@ -67,11 +85,31 @@ constexpr const char* kCheckHelp =
     "counts are shown as well.\n"
     "Exit status 0 only when nothing is wrong.\n";
 
-struct Command {
-  std::string name;
-  std::vector<std::string> operands;
-  bool help = false;
-};
+constexpr const char* kInitHelp =
+    "Usage: tolvenar-data init DIR [--plan whole|side-by-side] [--force]\n"
+    "Make DIR if needed and put splift.pas and readings of the sample data there: the plan\n"
+    "through the whole Bible in a year, or with --plan side-by-side the plan that reads the\n"
+    "Old and the New Testament side by side. Nothing is written when either file is already\n"
+    "there, unless --force, which replaces those two and never the marker.\n";
+
+constexpr const char* kStatusHelp =
+    "Usage: tolvenar-data status DIR\n"
+    "Tell what tolvenar makes of the reading folder DIR: the last plan day marked read, the\n"
+    "reading it shows next and how far through the plan that is, and what it shows today.\n"
+    "Nothing is written. Exit status 1 when tolvenar would report missing data or the\n"
+    "marker is damaged.\n";
+
+constexpr const char* kMarkHelp =
+    "Usage: tolvenar-data mark DIR N\n"
+    "Record plan day N (1 to 366) as read, as tolvenar does with Ins, so that its next start\n"
+    "shows plan day N+1 (after 366, plan day 1). N = 0 starts over: the marker is removed.\n"
+    "The marker is replaced in one step, never written through a symbolic link.\n";
+
+constexpr const char* kShowHelp =
+    "Usage: tolvenar-data show DIR [--date YYYY-MM-DD] [--colour]\n"
+    "Print the day screen that tolvenar would show in DIR today, or on the given date, as\n"
+    "25 lines of text. With --colour, and only when the output is a terminal, in the\n"
+    "program's colours. Nothing is written.\n";
 
 void printProblems(const Problems& problems, std::ostream& stream) {
   for (const Problem& problem : problems) {
@@ -109,15 +147,6 @@ bool readInput(const fs::path& path, std::optional<std::string>& bytes, std::ost
   return true;
 }
 
-bool requireDirectory(const std::string& dir, std::ostream& err) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    err << "tolvenar-data: " << dir << ": not a directory\n";
-    return false;
-  }
-  return true;
-}
-
 struct Job {
   const char* from;
   const char* to;
@@ -126,11 +155,11 @@ struct Job {
 
 // build and dump alike: convert each input that exists, then write all outputs or none.
 int convertFiles(const std::string& inDir, const std::string& outDir, const Job (&jobs)[2],
-                 std::ostream& out, std::ostream& err) {
+                 bool mayReplace, std::ostream& out, std::ostream& err) {
   if (!requireDirectory(inDir, err)) {
     return kExitProblems;
   }
-  std::vector<std::pair<std::string, std::string>> outputs;
+  std::vector<OutputFile> outputs;
   bool good = true;
   bool anyInput = false;
   for (const Job& job : jobs) {
@@ -148,7 +177,7 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     if (!conversion.problems.empty()) {
       good = false;
     } else {
-      outputs.emplace_back(job.to, std::move(conversion.bytes));
+      outputs.push_back({job.to, std::move(conversion.bytes)});
     }
   }
   if (good && !anyInput) {
@@ -160,34 +189,39 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     err << "tolvenar-data: nothing written\n";
     return kExitProblems;
   }
-  const std::string error = writeFilesReplacing(outDir, outputs);
-  if (!error.empty()) {
-    err << "tolvenar-data: " << error << "\ntolvenar-data: nothing written\n";
+  const WriteOutcome outcome = writeFilesSafely(outDir, outputs, mayReplace);
+  if (!outcome.written) {
+    printReport(outcome, err);
     return kExitProblems;
   }
-  for (const auto& [name, bytes] : outputs) {
-    out << "wrote " << (fs::path(outDir) / name).string() << " (" << bytes.size() << " bytes)\n";
+  for (const OutputFile& file : outputs) {
+    out << "wrote " << (fs::path(outDir) / file.name).string() << " (" << file.bytes.size()
+        << " bytes)\n";
   }
   return kExitOk;
 }
 
-int build(const Command& command, std::ostream& out, std::ostream& err) {
+int build(const Command& command, Context& context) {
   static constexpr Job kJobs[2] = {
       {kDaySourceName.data(), kDayFileName, buildDayFile},
       {kReadingSourceName.data(), kReadingFileName, buildReadingFile},
   };
-  return convertFiles(command.operands[0], command.operands[1], kJobs, out, err);
+  return convertFiles(command.operands[0], command.operands[1], kJobs, true, context.out,
+                      context.err);
 }
 
-int dump(const Command& command, std::ostream& out, std::ostream& err) {
+int dump(const Command& command, Context& context) {
   static constexpr Job kJobs[2] = {
       {kDayFileName, kDaySourceName.data(), dumpDayFile},
       {kReadingFileName, kReadingSourceName.data(), dumpReadingFile},
   };
-  return convertFiles(command.operands[0], command.operands[1], kJobs, out, err);
+  return convertFiles(command.operands[0], command.operands[1], kJobs, command.has("--force"),
+                      context.out, context.err);
 }
 
-int check(const Command& command, std::ostream& out, std::ostream& err) {
+int check(const Command& command, Context& context) {
+  std::ostream& out = context.out;
+  std::ostream& err = context.err;
   const fs::path dir = command.operands[0];
   if (!requireDirectory(command.operands[0], err)) {
     return kExitProblems;
@@ -212,15 +246,39 @@ int check(const Command& command, std::ostream& out, std::ostream& err) {
   return kExitProblems;
 }
 
+}  // namespace
+
 int usageError(const std::string& message, const std::string& command, std::ostream& err) {
   err << "tolvenar-data: " << message << '\n'
       << "Try 'tolvenar-data " << (command.empty() ? "" : command + " ") << "--help'.\n";
   return kExitUsage;
 }
 
-}  // namespace
+void printReport(const WriteOutcome& outcome, std::ostream& err) {
+  for (const std::string& line : outcome.report) {
+    err << "tolvenar-data: " << line << '\n';
+  }
+}
 
-int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool requireDirectory(const fs::path& dir, std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    err << "tolvenar-data: " << dir.string() << ": not a folder\n";
+    return false;
+  }
+  return true;
+}
+
+std::string glyphs(std::string_view cp437Text) {
+  std::string text;
+  for (char c : cp437Text) {
+    text += platform::cp437Utf8(static_cast<std::uint8_t>(c));
+  }
+  return text;
+}
+
+int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const ToolEnvironment& environment) {
   if (args.empty()) {
     return usageError("no command given", "", err);
   }
@@ -236,13 +294,20 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
   struct Known {
     const char* name;
     std::size_t operands;
+    const char* operandNames;  // for the message when their number is wrong
+    std::vector<std::string> flags;
+    std::vector<std::string> valued;  // options that take a value
     const char* help;
-    int (*run)(const Command&, std::ostream&, std::ostream&);
+    int (*run)(const Command&, Context&);
   };
-  static constexpr Known kCommands[] = {
-      {"build", 2, kBuildHelp, build},
-      {"dump", 2, kDumpHelp, dump},
-      {"check", 1, kCheckHelp, check},
+  static const Known kCommands[] = {
+      {"build", 2, "two folders", {}, {}, kBuildHelp, build},
+      {"dump", 2, "two folders", {"--force"}, {}, kDumpHelp, dump},
+      {"check", 1, "one folder", {}, {}, kCheckHelp, check},
+      {"init", 1, "one folder", {"--force"}, {"--plan"}, kInitHelp, runInit},
+      {"status", 1, "one folder", {}, {}, kStatusHelp, runStatus},
+      {"mark", 2, "a folder and a plan day", {}, {}, kMarkHelp, runMark},
+      {"show", 1, "one folder", {"--colour", "--color"}, {"--date"}, kShowHelp, runShow},
   };
   const Known* known = nullptr;
   for (const Known& candidate : kCommands) {
@@ -253,36 +318,57 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
   if (known == nullptr) {
     return usageError("unknown command '" + first + "'", "", err);
   }
-  Command command{first, {}, false};
+  auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  Command command{first, {}, {}};
+  bool help = false;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-      command.help = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return usageError("unknown option '" + arg + "'", first, err);
-    } else {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       command.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      help = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (listed(known->flags, name) && equals == std::string::npos) {
+      command.options[name == "--color" ? "--colour" : name] = "";
+    } else if (listed(known->valued, name)) {
+      if (equals != std::string::npos) {
+        command.options[name] = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        command.options[name] = args[++i];
+      } else {
+        return usageError("option '" + name + "' needs a value", first, err);
+      }
+    } else {
+      return usageError("unknown option '" + arg + "'", first, err);
     }
   }
-  if (command.help) {
+  if (help) {
     out << known->help;
     return kExitOk;
   }
   if (command.operands.size() != known->operands) {
-    return usageError(first + " takes " + std::to_string(known->operands) +
-                          (known->operands == 1 ? " directory" : " directories") + ", not " +
-                          std::to_string(command.operands.size()),
+    return usageError(first + " takes " + known->operandNames + ", not " +
+                          std::to_string(command.operands.size()) + " operands",
                       first, err);
   }
-  for (const std::string& operand : command.operands) {
-    if (operand.empty()) {
-      return usageError("an empty directory name", first, err);
-    }
+  if (command.operands[0].empty() ||
+      (known->operands == 2 && first != "mark" && command.operands[1].empty())) {
+    return usageError("an empty folder name", first, err);
   }
-  return known->run(command, out, err);
+  Context context{out, err, environment};
+  return known->run(command, context);
 }
 
 }  // namespace datatool

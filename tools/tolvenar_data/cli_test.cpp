@@ -23,7 +23,7 @@ class DataToolCli : public ::testing::Test {
   int run(std::vector<std::string> args) {
     out_.str("");
     err_.str("");
-    return runDataTool(args, out_, err_);
+    return runDataTool(args, out_, err_, environment_);
   }
 
   static void write(const fs::path& path, const std::string& bytes) {
@@ -35,6 +35,7 @@ class DataToolCli : public ::testing::Test {
   fs::path dir_ = tempDir_.path();
   std::ostringstream out_;
   std::ostringstream err_;
+  ToolEnvironment environment_;
 };
 
 TEST_F(DataToolCli, BuildDumpBuildGivesTheSameBytes) {

@@ -1,5 +1,11 @@
 #include "tolvenar_data/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -49,43 +55,344 @@ FileRead readWholeFile(const fs::path& path) {
   return result;
 }
 
-std::string writeFilesReplacing(const fs::path& dir,
-                                const std::vector<std::pair<std::string, std::string>>& files) {
+namespace {
+
+long systemWrite(int fd, const void* data, unsigned long size) {
+  return ::write(fd, data, size);
+}
+int systemRenameat(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat(fromDir, from, toDir, to);
+}
+int systemLinkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return ::linkat(fromDir, from, toDir, to, flags);
+}
+
+std::string errorText(int error) {
+  return std::strerror(error);
+}
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and gives the error of close, 0 when none.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string randomSuffix() {
+  static std::random_device device;
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) {
+    suffix += kLetters[device() % (sizeof kLetters - 1)];
+  }
+  return suffix;
+}
+
+enum class Kind { Missing, Regular, Link, Other, Unknown };
+
+Kind kindAt(int dirFd, const std::string& name, int& error) {
+  struct stat info {};
+  if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+    return error == ENOENT ? Kind::Missing : Kind::Unknown;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return Kind::Link;
+  }
+  return S_ISREG(info.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+// Makes a new file under a fresh name beginning with `prefix`, never opening anything that
+// already sits there; gives its name and descriptor, or the error.
+int createExclusive(int dirFd, const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix + randomSuffix();
+    const int fd = ::openat(dirFd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      return fd;
+    }
+    if (errno != EEXIST) {
+      return -errno;
+    }
+  }
+  return -EEXIST;
+}
+
+// Writes, flushes and closes; gives the error, 0 when all went well.
+int writeWhole(Descriptor& file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long n = fileSystemCalls().write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    if (n == 0) {
+      return EIO;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (fileSystemCalls().fsync(file.get()) != 0) {
+    return errno;
+  }
+  return file.close();
+}
+
+// The missing folders from `dir` upwards, outermost first, created; gives the error message.
+std::string makeFolder(const fs::path& dir, std::vector<fs::path>& created) {
+  std::vector<fs::path> missing;
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) {
-    return dir.string() + ": cannot create the directory" + (ec ? ": " + ec.message() : "");
-  }
-  std::random_device random;
-  const std::string suffix = ".new-" + std::to_string(random() % 1000000);
-  std::vector<fs::path> temporaries;
-  auto discard = [&temporaries] {
-    for (const fs::path& path : temporaries) {
-      std::error_code ignored;
-      fs::remove(path, ignored);
-    }
-  };
-  for (const auto& [name, bytes] : files) {
-    const fs::path temporary = dir / ("." + name + suffix);
-    temporaries.push_back(temporary);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-    }
-    if (!out) {
-      discard();
-      return (dir / name).string() + ": cannot be written";
+  for (fs::path p = dir; !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+       p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) {
+      break;
     }
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    fs::rename(temporaries[i], dir / files[i].first, ec);
-    if (ec) {
-      discard();
-      return (dir / files[i].first).string() + ": cannot be replaced: " + ec.message();
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+      return it->string() + ": cannot create the folder: " + errorText(errno);
     }
+    created.push_back(*it);
   }
   return {};
+}
+
+void removeFolders(const std::vector<fs::path>& created) {
+  for (auto it = created.rbegin(); it != created.rend(); ++it) {
+    ::rmdir(it->c_str());
+  }
+}
+
+}  // namespace
+
+FileSystemCalls& fileSystemCalls() {
+  static FileSystemCalls calls{systemWrite, ::fsync, systemRenameat, systemLinkat};
+  return calls;
+}
+
+WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>& files,
+                              bool mayReplace) {
+  WriteOutcome outcome;
+  std::vector<std::string>& report = outcome.report;
+  const std::string shown = dir.string();
+  auto path = [&dir](const std::string& name) { return (dir / name).string(); };
+
+  std::vector<fs::path> created;
+  if (std::string error = makeFolder(dir, created); !error.empty()) {
+    report.push_back(error);
+    removeFolders(created);
+    report.push_back("nothing written");
+    return outcome;
+  }
+  Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
+    report.push_back(shown + ": cannot open the folder: " + errorText(errno));
+    removeFolders(created);
+    report.push_back("nothing written");
+    return outcome;
+  }
+  const int dirFd = folder.get();
+
+  // Everything that would stop the writing is found before anything is written.
+  std::vector<bool> existed;
+  for (const OutputFile& file : files) {
+    int error = 0;
+    const Kind kind = kindAt(dirFd, file.name, error);
+    existed.push_back(kind == Kind::Regular);
+    if (kind == Kind::Link) {
+      report.push_back(path(file.name) + ": is a symbolic link; it is not replaced");
+    } else if (kind == Kind::Other) {
+      report.push_back(path(file.name) + ": is not a regular file; it is not replaced");
+    } else if (kind == Kind::Unknown) {
+      report.push_back(path(file.name) + ": cannot be looked at: " + errorText(error));
+    } else if (kind == Kind::Regular && !mayReplace) {
+      report.push_back(path(file.name) + ": already exists");
+    }
+  }
+  if (!report.empty()) {
+    removeFolders(created);
+    report.push_back("nothing written; " + shown + " is as it was");
+    return outcome;
+  }
+
+  std::vector<std::string> temporaries;
+  auto discardTemporaries = [&](std::size_t from) {
+    for (std::size_t i = from; i < temporaries.size(); ++i) {
+      if (::unlinkat(dirFd, temporaries[i].c_str(), 0) != 0 && errno != ENOENT) {
+        report.push_back(path(temporaries[i]) +
+                         ": could not remove this temporary file: " + errorText(errno));
+      }
+    }
+  };
+  auto fail = [&](std::string message) {
+    report.push_back(std::move(message));
+    discardTemporaries(0);
+    removeFolders(created);
+    report.push_back("nothing written; " + shown + " is as it was");
+    return outcome;
+  };
+  for (const OutputFile& file : files) {
+    std::string name;
+    const int fd = createExclusive(dirFd, "." + file.name + ".new-", name);
+    if (fd < 0) {
+      return fail(path(file.name) +
+                  ": cannot create a temporary file beside it: " + errorText(-fd));
+    }
+    temporaries.push_back(name);
+    Descriptor out(fd);
+    if (const int error = writeWhole(out, file.bytes); error != 0) {
+      return fail(path(file.name) + ": cannot be written: " + errorText(error));
+    }
+  }
+
+  // A file replaced before the last rename gets a second name first, so that it can be put
+  // back when a later rename fails.
+  std::vector<std::string> backups(files.size());
+  auto discardBackups = [&] {
+    for (const std::string& backup : backups) {
+      if (!backup.empty() && ::unlinkat(dirFd, backup.c_str(), 0) != 0) {
+        report.push_back(path(backup) +
+                         ": could not remove this copy of the old file: " + errorText(errno));
+      }
+    }
+  };
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    if (!existed[i]) {
+      continue;
+    }
+    std::string name;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      name = "." + files[i].name + ".old-" + randomSuffix();
+      error = fileSystemCalls().linkat(dirFd, files[i].name.c_str(), dirFd, name.c_str(), 0) == 0
+                  ? 0
+                  : errno;
+    }
+    if (error != 0) {
+      discardBackups();
+      return fail(path(files[i].name) +
+                  ": cannot keep the old file to put back if a later "
+                  "step fails: " +
+                  errorText(error));
+    }
+    backups[i] = name;
+  }
+
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    int error = 0;
+    const Kind kind = kindAt(dirFd, files[i].name, error);
+    if (kind == Kind::Link) {
+      error = ELOOP;  // made a link since the check: still never replaced
+    } else if (fileSystemCalls().renameat(dirFd, temporaries[i].c_str(), dirFd,
+                                          files[i].name.c_str()) == 0) {
+      continue;
+    } else {
+      error = errno;
+    }
+    report.push_back(path(files[i].name) + ": cannot be replaced: " + errorText(error));
+    discardTemporaries(i);
+    // Put back, newest first, what the earlier renames replaced.
+    std::vector<std::string> state;
+    bool restored = true;
+    for (std::size_t j = i; j-- > 0;) {
+      const char* name = files[j].name.c_str();
+      if (!backups[j].empty()) {
+        if (fileSystemCalls().renameat(dirFd, backups[j].c_str(), dirFd, name) == 0) {
+          backups[j].clear();
+          state.push_back(path(files[j].name) + " was put back as it was");
+        } else {
+          restored = false;
+          state.push_back(path(files[j].name) + " is the new file (" +
+                          std::to_string(files[j].bytes.size()) +
+                          " bytes) and could not be put back: " + errorText(errno) +
+                          "; the old one is kept as " + path(backups[j]));
+          backups[j].clear();
+        }
+      } else if (::unlinkat(dirFd, name, 0) == 0) {
+        state.push_back(path(files[j].name) + " was new and is removed again");
+      } else {
+        restored = false;
+        state.push_back(path(files[j].name) + " is the new file (" +
+                        std::to_string(files[j].bytes.size()) +
+                        " bytes) and could not be removed again: " + errorText(errno));
+      }
+    }
+    for (std::size_t j = i; j < files.size(); ++j) {
+      state.push_back(path(files[j].name) +
+                      (existed[j] ? " is the old file, unchanged" : " was not written"));
+    }
+    discardBackups();
+    report.insert(report.end(), state.begin(), state.end());
+    if (restored) {
+      removeFolders(created);
+      report.push_back("nothing written; " + shown + " is as it was");
+    } else {
+      report.push_back(shown + " is left partly written, as told above");
+    }
+    return outcome;
+  }
+  discardBackups();
+  // The renames are safe on disk only once the folder itself is.
+  if (fileSystemCalls().fsync(dirFd) != 0) {
+    report.push_back(shown +
+                     ": the new files are in place, but the folder could not be "
+                     "flushed to disk: " +
+                     errorText(errno));
+    return outcome;
+  }
+  outcome.written = true;
+  report.clear();
+  return outcome;
+}
+
+Removal removeRegularFile(const fs::path& dir, const std::string& name, std::string& error) {
+  Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
+    error = errorText(errno);
+    return Removal::Refused;
+  }
+  int lookError = 0;
+  switch (kindAt(folder.get(), name, lookError)) {
+    case Kind::Missing:
+      return Removal::Absent;
+    case Kind::Link:
+      error = "is a symbolic link; it is not removed";
+      return Removal::Refused;
+    case Kind::Other:
+      error = "is not a regular file; it is not removed";
+      return Removal::Refused;
+    case Kind::Unknown:
+      error = errorText(lookError);
+      return Removal::Refused;
+    case Kind::Regular:
+      break;
+  }
+  if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+    error = errorText(errno);
+    return Removal::Refused;
+  }
+  ::fsync(folder.get());
+  return Removal::Removed;
 }
 
 }  // namespace datatool

@@ -1,10 +1,9 @@
 // Whole-file reading and all-or-nothing writing for the data tool.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace datatool {
@@ -19,10 +18,38 @@ struct FileRead {
 };
 FileRead readWholeFile(const std::filesystem::path& path);
 
-// Writes every file in `dir` (created when missing): each is written beside its final name
-// and renamed over it only when all were written, so no file is ever left half-written.
-// Gives the error message, empty on success.
-std::string writeFilesReplacing(const std::filesystem::path& dir,
-                                const std::vector<std::pair<std::string, std::string>>& files);
+struct OutputFile {
+  std::string name;  // a plain name within the folder
+  std::string bytes;
+};
+
+struct WriteOutcome {
+  bool written = false;
+  // What went wrong and the state the folder is left in, one line each; empty on success.
+  std::vector<std::string> report;
+};
+
+// Writes every file into `dir` (created when missing), all of them or none: each is written
+// whole to a new temporary file beside its final name and flushed to disk, and only then are
+// they renamed into place. When a rename fails, the files already replaced are put back.
+// Existing files are replaced only when `mayReplace`; a symbolic link or anything but a
+// regular file at a final name is never replaced.
+WriteOutcome writeFilesSafely(const std::filesystem::path& dir,
+                              const std::vector<OutputFile>& files, bool mayReplace);
+
+enum class Removal { Removed, Absent, Refused };
+// Removes the regular file `name` of `dir`; a symbolic link there is left alone (Refused), as
+// is anything that is not a regular file. `error` says why when it was not removed.
+Removal removeRegularFile(const std::filesystem::path& dir, const std::string& name,
+                          std::string& error);
+
+// The system calls the writer uses, replaceable so that tests can make each of them fail.
+struct FileSystemCalls {
+  long (*write)(int fd, const void* data, unsigned long size);
+  int (*fsync)(int fd);
+  int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
+  int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags);
+};
+FileSystemCalls& fileSystemCalls();
 
 }  // namespace datatool

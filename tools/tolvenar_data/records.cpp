@@ -28,4 +28,25 @@ TextSplit splitDayText(std::string_view text) {
   return split;
 }
 
+MarkerReading readMarker(const std::optional<std::string>& bytes) {
+  MarkerReading reading;
+  if (!bytes || bytes->empty()) {
+    return reading;
+  }
+  std::string field = bytes->substr(0, kMarkerRecordLength);
+  field.resize(kMarkerRecordLength, '\0');  // bytes a short file lacks read as code 0
+  if (field[0] == '\0') {
+    return reading;
+  }
+  reading.next = data::planDayAfter(field);
+  // Plan day 1 follows only a marked 366; any other field that leads there holds something the
+  // program never writes.
+  if (reading.next == 1 && field != data::lastReadPlanDayText(kRecordCount)) {
+    reading.damaged = true;
+    return reading;
+  }
+  reading.lastRead = reading.next == 1 ? kRecordCount : reading.next - 1;
+  return reading;
+}
+
 }  // namespace datatool

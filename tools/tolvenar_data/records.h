@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "data/data_files.h"
@@ -39,5 +40,13 @@ struct TextSplit {
   int fourthLineLength = 0;  // as shown, after its one leading blank is dropped
 };
 TextSplit splitDayText(std::string_view text);
+
+// "marker" as the program reads it at start-up: the file's bytes, or nothing when it is not there.
+struct MarkerReading {
+  int next = 1;          // the plan day the program starts at
+  int lastRead = 0;      // the plan day marked read; 0 when nothing is marked
+  bool damaged = false;  // holds a number the program never writes (it then starts at 1)
+};
+MarkerReading readMarker(const std::optional<std::string>& bytes);
 
 }  // namespace datatool

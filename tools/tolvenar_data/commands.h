@@ -1,0 +1,75 @@
+// The commands behind the command line, each given its parsed arguments.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvenar_data/check.h"
+#include "tolvenar_data/cli.h"
+#include "tolvenar_data/files.h"
+
+namespace datatool {
+
+struct Command {
+  std::string name;
+  std::vector<std::string> operands;
+  std::map<std::string, std::string> options;  // "--force" -> "", "--plan" -> "whole"
+
+  bool has(const std::string& option) const { return options.contains(option); }
+};
+
+struct Context {
+  std::ostream& out;
+  std::ostream& err;
+  const ToolEnvironment& environment;
+};
+
+int runInit(const Command& command, Context& context);
+int runStatus(const Command& command, Context& context);
+int runMark(const Command& command, Context& context);
+int runShow(const Command& command, Context& context);
+
+// "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
+int usageError(const std::string& message, const std::string& command, std::ostream& err);
+
+// "tolvenar-data: " before each line of a writer's report.
+void printReport(const WriteOutcome& outcome, std::ostream& err);
+
+// True when `dir` is a folder (or a link to one); otherwise says so.
+bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);
+
+// The bytes of a file as code page 437 glyphs, never as raw bytes.
+std::string glyphs(std::string_view cp437Text);
+
+}  // namespace datatool
+
+namespace datatool {
+
+struct CivilDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// A date of the years the program knows (1988 to 2099): "YYYY-MM-DD" as given on the command
+// line, or "mm-dd-yyyy" as the system clock gives it.
+std::optional<CivilDate> parseIsoDate(std::string_view text);
+std::optional<CivilDate> parseClockDate(std::string_view text);
+
+// Record `number` of a file as the program reads it: code 0 for every byte the file lacks.
+std::string recordOf(const std::optional<std::string>& file, int number, int length);
+
+// Sets the program's Today and ShownDay for the date, as its start-up does, with `planDay`;
+// gives the day of the year, 0 when the month has no such day.
+int setProgramDay(const CivilDate& date, int planDay);
+
+// The three data files of a folder, read as they are; false (with a message) when one exists
+// but cannot be read.
+bool readDataFiles(const std::filesystem::path& dir, DataFiles& files, std::ostream& err);
+
+}  // namespace datatool

@@ -1,0 +1,46 @@
+// Where the tool finds the sample data, today's date and its terminal.
+#include <unistd.h>
+
+#include <system_error>
+
+#include "platform/system_date.h"
+#include "tolvenar_data/cli.h"
+
+#ifndef TOLVENAR_SAMPLE_DATA_DIR
+#define TOLVENAR_SAMPLE_DATA_DIR "/usr/local/share/tolvenar"
+#endif
+#ifndef TOLVENAR_BUILD_DIR
+#define TOLVENAR_BUILD_DIR ""
+#endif
+
+namespace datatool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The installed sample data, unless this very program is the one in the build folder it was
+// built in: then the data built beside it, so a build can be tried before it is installed.
+fs::path sampleDataDir() {
+  std::error_code ec;
+  const fs::path self = fs::canonical("/proc/self/exe", ec);
+  if (!ec && *TOLVENAR_BUILD_DIR != '\0') {
+    const fs::path buildDir = fs::canonical(TOLVENAR_BUILD_DIR, ec);
+    if (!ec && self.parent_path() == buildDir) {
+      return buildDir / "demo";
+    }
+  }
+  return TOLVENAR_SAMPLE_DATA_DIR;
+}
+
+}  // namespace
+
+ToolEnvironment systemEnvironment() {
+  ToolEnvironment environment;
+  environment.sampleData = sampleDataDir();
+  environment.today = platform::getSystemDate();
+  environment.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  return environment;
+}
+
+}  // namespace datatool

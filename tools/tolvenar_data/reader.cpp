@@ -1,0 +1,291 @@
+// init, status and mark: a reader's own reading folder, set up and looked after.
+#include <charconv>
+#include <cstdio>
+#include <ostream>
+
+#include "data/data_files.h"
+#include "screen/day_screen.h"
+#include "tolvenar_data/check.h"
+#include "tolvenar_data/commands.h"
+#include "tolvenar_data/records.h"
+
+namespace datatool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFirstYear = 1988;
+constexpr int kLastYear = 2099;
+
+std::optional<int> number(std::string_view digits) {
+  int value = 0;
+  if (digits.empty() || digits.size() > 4) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The years the program knows; whether the month has the day is the calendar's to say.
+std::optional<CivilDate> validDate(std::optional<int> year, std::optional<int> month,
+                                   std::optional<int> day) {
+  if (!year || !month || !day || *year < kFirstYear || *year > kLastYear || *month < 1 ||
+      *month > 12 || *day < 1 || *day > 31) {
+    return std::nullopt;
+  }
+  return CivilDate{*year, *month, *day};
+}
+
+// A folder name as the reader types it in a shell.
+std::string shellWord(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789/._-+~") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// The plan days `readings` holds, as the program can read them: whole records up to 366.
+int planLength(const std::string& readings) {
+  const auto whole = static_cast<int>(readings.size() / kReadingRecordLength);
+  return whole < kRecordCount ? whole : kRecordCount;
+}
+
+// The reading of a plan day as the program shows it, or nothing when it is absent.
+std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay) {
+  const std::string record = recordOf(readings, planDay, kReadingRecordLength);
+  if (isAbsentField(record)) {
+    return std::nullopt;
+  }
+  return glyphs(data::trimReadingRef(record));
+}
+
+int percent(int part, int whole) {
+  return whole > 0 ? part * 100 / whole : 0;
+}
+
+}  // namespace
+
+std::optional<CivilDate> parseIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+    return std::nullopt;
+  }
+  return validDate(number(text.substr(0, 4)), number(text.substr(5, 2)), number(text.substr(8, 2)));
+}
+
+std::optional<CivilDate> parseClockDate(std::string_view text) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') {
+    return std::nullopt;
+  }
+  return validDate(number(text.substr(6, 4)), number(text.substr(0, 2)), number(text.substr(3, 2)));
+}
+
+int setProgramDay(const CivilDate& date, int planDay) {
+  return screen::setShownDate(date.year, date.month, date.day, planDay);
+}
+
+std::string recordOf(const std::optional<std::string>& file, int number, int length) {
+  std::string record(static_cast<std::size_t>(length), '\0');
+  if (file) {
+    const auto start = static_cast<std::size_t>(number - 1) * static_cast<std::size_t>(length);
+    if (start < file->size()) {
+      const std::string part = file->substr(start, static_cast<std::size_t>(length));
+      record.replace(0, part.size(), part);
+    }
+  }
+  return record;
+}
+
+bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
+  const std::pair<const char*, std::optional<std::string>*> wanted[] = {
+      {kDayFileName, &files.days},
+      {kReadingFileName, &files.readings},
+      {kMarkerFileName, &files.marker},
+  };
+  for (const auto& [name, bytes] : wanted) {
+    FileRead read = readWholeFile(dir / name);
+    if (!read.error.empty()) {
+      err << "tolvenar-data: " << (dir / name).string() << ": " << read.error << '\n';
+      return false;
+    }
+    if (read.exists) {
+      *bytes = std::move(read.bytes);
+    }
+  }
+  return true;
+}
+
+int runInit(const Command& command, Context& context) {
+  const fs::path dir = command.operands[0];
+  const auto plan = command.options.find("--plan");
+  const std::string planName = plan == command.options.end() ? "whole" : plan->second;
+  if (planName != "whole" && planName != "side-by-side") {
+    return usageError("--plan takes whole or side-by-side, not '" + planName + "'", "init",
+                      context.err);
+  }
+  const fs::path sample = context.environment.sampleData;
+  const fs::path sources[] = {
+      sample / kDayFileName,
+      planName == "whole" ? sample / kReadingFileName : sample / "side-by-side" / kReadingFileName,
+  };
+  std::vector<OutputFile> outputs;
+  for (const fs::path& source : sources) {
+    FileRead read = readWholeFile(source);
+    if (!read.exists || !read.error.empty()) {
+      context.err << "tolvenar-data: the sample data is not there: " << source.string() << ": "
+                  << (read.exists ? read.error : "not found")
+                  << "\ntolvenar-data: nothing written\n";
+      return kExitProblems;
+    }
+    outputs.push_back({source.filename().string(), std::move(read.bytes)});
+  }
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(dir, ec)) {
+    context.err << "tolvenar-data: " << dir.string()
+                << ": not a folder\ntolvenar-data: nothing written\n";
+    return kExitProblems;
+  }
+  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"));
+  if (!outcome.written) {
+    printReport(outcome, context.err);
+    if (!command.has("--force")) {
+      context.err << "tolvenar-data: --force replaces splift.pas and readings (never marker)\n";
+    }
+    return kExitProblems;
+  }
+  for (const OutputFile& file : outputs) {
+    context.out << "wrote " << (dir / file.name).string() << " (" << file.bytes.size()
+                << " bytes)\n";
+  }
+  context.out << (planName == "whole" ? "plan: the whole Bible in a year\n"
+                                      : "plan: the Old and the New Testament side by side\n")
+              << "next: cd " << shellWord(dir.string()) << " && tolvenar\n";
+  return kExitOk;
+}
+
+int runStatus(const Command& command, Context& context) {
+  const fs::path dir = command.operands[0];
+  if (!requireDirectory(dir, context.err)) {
+    return kExitProblems;
+  }
+  DataFiles files;
+  if (!readDataFiles(dir, files, context.err)) {
+    return kExitProblems;
+  }
+  std::ostream& out = context.out;
+  bool good = true;
+  const MarkerReading marker = readMarker(files.marker);
+  if (marker.damaged) {
+    out << "marked read: marker is damaged (it holds a number tolvenar never writes); tolvenar "
+           "starts again at plan day 1\n";
+    good = false;
+  } else if (marker.lastRead == 0) {
+    out << "marked read: none yet\n";
+  } else {
+    out << "marked read: plan day " << marker.lastRead << '\n';
+  }
+  std::error_code ec;
+  if (fs::is_symlink(dir / kMarkerFileName, ec)) {
+    out << "marker is a symbolic link: tolvenar reads it, but refuses to mark a reading\n";
+  }
+  const int length = files.readings ? planLength(*files.readings) : 0;
+  const std::optional<std::string> reading = readingOf(files.readings, marker.next);
+  if (!reading) {
+    out << "next reading: plan day " << marker.next << ", which "
+        << (files.readings ? "readings does not hold" : "has no readings file")
+        << "; tolvenar would report missing data\n";
+    good = false;
+  } else {
+    const int read = marker.damaged ? 0 : marker.lastRead;
+    out << "next reading: plan day " << marker.next << " of " << length << ": " << *reading << '\n'
+        << "progress: " << read << " of " << length << " plan days read (" << percent(read, length)
+        << "%)\n";
+  }
+  const std::optional<CivilDate> today = parseClockDate(context.environment.today);
+  if (!today) {
+    out << "today: the clock does not give a date from " << kFirstYear << " to " << kLastYear
+        << "; tolvenar will ask for the date\n";
+    return good ? kExitOk : kExitProblems;
+  }
+  const int dayOfYear = setProgramDay(*today, marker.next);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", today->year, today->month, today->day);
+  out << "today: " << date << ", day " << dayOfYear << " of the year";
+  const std::string record = recordOf(files.days, dayOfYear, kDayRecordLength);
+  const std::string_view heading = std::string_view(record).substr(kTextWidth);
+  if (isAbsentField(heading)) {
+    out << ", which splift.pas does not hold; tolvenar would report missing data\n";
+    return kExitProblems;
+  }
+  const data::ShownHeading shown = data::findHighlightMark(heading);
+  std::string text = glyphs(shown.text);
+  text.erase(text.find_last_not_of(' ') + 1);
+  out << ": \"" << text << "\"" << (shown.Highlighted ? " (highlighted)" : "") << '\n';
+  return good ? kExitOk : kExitProblems;
+}
+
+int runMark(const Command& command, Context& context) {
+  const fs::path dir = command.operands[0];
+  const std::string& given = command.operands[1];
+  const std::optional<int> planDay =
+      given.find_first_not_of("0123456789") == std::string::npos ? number(given) : std::nullopt;
+  if (!planDay || *planDay > kRecordCount) {
+    return usageError("the plan day must be a number from 0 to " + std::to_string(kRecordCount) +
+                          ", not '" + given + "'",
+                      "mark", context.err);
+  }
+  if (!requireDirectory(dir, context.err)) {
+    return kExitProblems;
+  }
+  const std::string marker = (dir / kMarkerFileName).string();
+  if (*planDay == 0) {
+    std::string error;
+    switch (removeRegularFile(dir, kMarkerFileName, error)) {
+      case Removal::Removed:
+        context.out << "removed " << marker << "; tolvenar starts at plan day 1\n";
+        return kExitOk;
+      case Removal::Absent:
+        context.out << "nothing marked (no " << marker << "); tolvenar starts at plan day 1\n";
+        return kExitOk;
+      case Removal::Refused:
+        context.err << "tolvenar-data: " << marker << ": " << error
+                    << "\ntolvenar-data: nothing changed\n";
+        return kExitProblems;
+    }
+  }
+  // Marking must not lead the program to a plan day it cannot show.
+  FileRead readings = readWholeFile(dir / kReadingFileName);
+  const int next = *planDay == kRecordCount ? 1 : *planDay + 1;
+  const std::optional<std::string> reading =
+      readings.exists && readings.error.empty()
+          ? readingOf(std::optional<std::string>(readings.bytes), next)
+          : std::nullopt;
+  if (!reading) {
+    context.err << "tolvenar-data: " << (dir / kReadingFileName).string() << ": "
+                << (!readings.exists          ? "not found"
+                    : !readings.error.empty() ? readings.error
+                                              : "does not hold plan day " + std::to_string(next))
+                << "; tolvenar would report missing data after this mark\n"
+                << "tolvenar-data: nothing written\n";
+    return kExitProblems;
+  }
+  const WriteOutcome outcome =
+      writeFilesSafely(dir, {{kMarkerFileName, data::lastReadPlanDayText(*planDay)}}, true);
+  if (!outcome.written) {
+    printReport(outcome, context.err);
+    return kExitProblems;
+  }
+  context.out << "marked plan day " << *planDay << " read; tolvenar starts at plan day " << next
+              << ": " << *reading << '\n';
+  return kExitOk;
+}
+
+}  // namespace datatool

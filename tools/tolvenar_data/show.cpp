@@ -1,0 +1,197 @@
+// show: the day screen as the program draws it, printed as text.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+#include "data/data_files.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/platform_error.h"
+#include "platform/record_file.h"
+#include "platform/scripted_backend.h"
+#include "screen/day_screen.h"
+#include "tolvenar_data/commands.h"
+#include "tolvenar_data/records.h"
+
+namespace datatool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program reads its files from the current folder and opens them for writing as well, so
+// the drawing runs on private copies: show never changes the reader's folder, and works on
+// data the reader may only read.
+class PrivateCopy {
+ public:
+  explicit PrivateCopy(const DataFiles& files) {
+    std::string pattern = (fs::temp_directory_path() / "tolvenar-show-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      return;
+    }
+    dir_ = pattern;
+    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    good_ = previous_ >= 0 && write(kDayFileName, *files.days) &&
+            write(kReadingFileName, *files.readings) && ::chdir(dir_.c_str()) == 0;
+  }
+  ~PrivateCopy() {
+    if (previous_ >= 0) {
+      if (::fchdir(previous_) != 0) {
+        std::abort();  // the caller's folder is gone from under it
+      }
+      ::close(previous_);
+    }
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(dir_, ignored);
+    }
+  }
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+  bool good() const { return good_; }
+
+ private:
+  bool write(const char* name, const std::string& bytes) const {
+    std::ofstream out(dir_ / name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+  }
+
+  fs::path dir_;
+  int previous_ = -1;
+  bool good_ = false;
+};
+
+// PC colours as terminal colour numbers: the same eight in another order, red and blue swapped.
+int terminalColour(int pc) {
+  const int base = pc & 7;
+  return ((base & 1) << 2) | (base & 2) | ((base & 4) >> 2);
+}
+
+std::string colourSequence(const platform::Cell& cell) {
+  const int foreground = terminalColour(cell.foreground) + (cell.foreground >= 8 ? 90 : 30);
+  const int background = terminalColour(cell.background) + 40;
+  return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+}
+
+void printGrid(const platform::Grid& grid, bool colour, std::ostream& out) {
+  for (int row = 1; row <= platform::kRows; ++row) {
+    if (!colour) {
+      std::string text = platform::rowText(grid, row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      out << text << '\n';
+      continue;
+    }
+    // Sequences come only from the cells' colours; every character is a glyph.
+    std::string line;
+    const platform::Cell* previous = nullptr;
+    for (const platform::Cell& cell : grid[static_cast<std::size_t>(row - 1)]) {
+      if (previous == nullptr || cell.foreground != previous->foreground ||
+          cell.background != previous->background) {
+        line += colourSequence(cell);
+      }
+      line += platform::cp437Utf8(cell.code);
+      previous = &cell;
+    }
+    out << line << "\x1b[0m\n";
+  }
+}
+
+std::string isoText(const CivilDate& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+}  // namespace
+
+int runShow(const Command& command, Context& context) {
+  const fs::path dir = command.operands[0];
+  std::optional<CivilDate> date;
+  if (const auto given = command.options.find("--date"); given != command.options.end()) {
+    date = parseIsoDate(given->second);
+    if (!date) {
+      return usageError("--date takes a date from 1988-01-01 to 2099-12-31 as YYYY-MM-DD, not '" +
+                            given->second + "'",
+                        "show", context.err);
+    }
+  } else {
+    date = parseClockDate(context.environment.today);
+    if (!date) {
+      context.err << "tolvenar-data: the clock does not give a date from 1988 to 2099; give one "
+                     "with --date\n";
+      return kExitProblems;
+    }
+  }
+  if (!requireDirectory(dir, context.err)) {
+    return kExitProblems;
+  }
+  DataFiles files;
+  if (!readDataFiles(dir, files, context.err)) {
+    return kExitProblems;
+  }
+  for (const auto& [name, bytes] :
+       {std::pair{kDayFileName, &files.days}, std::pair{kReadingFileName, &files.readings}}) {
+    if (!*bytes) {
+      context.err << "tolvenar-data: " << (dir / name).string()
+                  << ": not found; tolvenar would report missing data\n";
+      return kExitProblems;
+    }
+  }
+  const MarkerReading marker = readMarker(files.marker);
+
+  static platform::ScriptedBackend backend;
+  platform::Console& console = platform::console();
+  screen::Drawing drawing = screen::Drawing::EntryMissing;
+  const int dayOfYear = setProgramDay(*date, marker.next);
+  if (dayOfYear == 0) {
+    return usageError("--date: " + isoText(*date) + " is not a day of the calendar", "show",
+                      context.err);
+  }
+  {
+    PrivateCopy copy(files);
+    if (!copy.good()) {
+      context.err << "tolvenar-data: cannot make a private copy of the data to draw from\n";
+      return kExitProblems;
+    }
+    try {
+      platform::closeAllFiles();
+      data::openDayFile();
+      data::openReadingFile();
+      screen::MonoDisplay = 0;
+      screen::FrameForeground = 12;
+      screen::FrameBackground = 1;
+      screen::MissingData = 0;
+      console.reset();
+      console.attach(backend);
+      console.setColor(4, 0);  // as start-up leaves it before the first drawing
+      drawing = screen::drawDayScreen();
+    } catch (const platform::PlatformError& error) {
+      platform::closeAllFiles();
+      context.err << "tolvenar-data: error " << error.code << " while drawing\n";
+      return kExitProblems;
+    }
+    platform::closeAllFiles();
+  }
+  if (drawing == screen::Drawing::EntryMissing) {
+    const int day = dayOfYear;
+    const bool dayAbsent = isAbsentField(
+        std::string_view(recordOf(files.days, day, kDayRecordLength)).substr(kTextWidth));
+    context.err << "tolvenar-data: "
+                << (dir / (dayAbsent ? kDayFileName : kReadingFileName)).string() << ": "
+                << (dayAbsent ? "day " + std::to_string(day)
+                              : "plan day " + std::to_string(marker.next))
+                << " is absent; tolvenar would report missing data\n";
+    return kExitProblems;
+  }
+  printGrid(console.grid(), command.has("--colour") && context.environment.outIsTerminal,
+            context.out);
+  return kExitOk;
+}
+
+}  // namespace datatool
