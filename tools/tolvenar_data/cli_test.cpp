@@ -68,6 +68,22 @@ TEST_F(DataToolCli, FailedBuildLeavesExistingFilesAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 2);
 }
 
+// Edited sources are not wiped by a dump into their folder, unless asked for.
+TEST_F(DataToolCli, DumpReplacesSourcesOnlyWithForce) {
+  write(dir_ / "src/days.tsv", testing::daySource());
+  write(dir_ / "src/readings.tsv", testing::readingSource());
+  ASSERT_EQ(run({"build", (dir_ / "src").string(), (dir_ / "out").string()}), kExitOk);
+  write(dir_ / "src/days.tsv", "edited");
+  EXPECT_EQ(run({"dump", (dir_ / "out").string(), (dir_ / "src").string()}), kExitProblems);
+  EXPECT_NE(err_.str().find("days.tsv: already exists"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("nothing written"), std::string::npos);
+  EXPECT_EQ(read(dir_ / "src/days.tsv"), "edited");
+  EXPECT_EQ(read(dir_ / "src/readings.tsv"), testing::readingSource());
+  ASSERT_EQ(run({"dump", (dir_ / "out").string(), (dir_ / "src").string(), "--force"}), kExitOk)
+      << err_.str();
+  EXPECT_EQ(read(dir_ / "src/days.tsv"), testing::daySource());
+}
+
 TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   const std::string src = (dir_ / "src").string();
   EXPECT_EQ(run({}), kExitUsage);
@@ -78,7 +94,7 @@ TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   EXPECT_EQ(run({"check", (dir_ / "nowhere").string()}), kExitProblems);
   EXPECT_EQ(run({"build", src, (dir_ / "out").string()}), kExitProblems);  // no sources
   EXPECT_FALSE(fs::exists(dir_ / "out"));
-  for (const char* command : {"build", "dump", "check"}) {
+  for (const char* command : {"build", "dump", "check", "init", "status", "mark", "show"}) {
     EXPECT_EQ(run({command, "--help"}), kExitOk);
     EXPECT_EQ(out_.str().rfind(std::string("Usage: tolvenar-data ") + command, 0), 0u);
   }

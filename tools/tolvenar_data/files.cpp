@@ -57,6 +57,9 @@ FileRead readWholeFile(const fs::path& path) {
 
 namespace {
 
+int systemOpenat(int dir, const char* name, int flags, unsigned mode) {
+  return ::openat(dir, name, flags, mode);
+}
 long systemWrite(int fd, const void* data, unsigned long size) {
   return ::write(fd, data, size);
 }
@@ -123,8 +126,8 @@ Kind kindAt(int dirFd, const std::string& name, int& error) {
 int createExclusive(int dirFd, const std::string& prefix, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = prefix + randomSuffix();
-    const int fd = ::openat(dirFd, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = fileSystemCalls().openat(
+        dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
       return fd;
     }
@@ -186,7 +189,7 @@ void removeFolders(const std::vector<fs::path>& created) {
 }  // namespace
 
 FileSystemCalls& fileSystemCalls() {
-  static FileSystemCalls calls{systemWrite, ::fsync, systemRenameat, systemLinkat};
+  static FileSystemCalls calls{systemOpenat, systemWrite, ::fsync, systemRenameat, systemLinkat};
   return calls;
 }
 

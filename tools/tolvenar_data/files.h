@@ -45,6 +45,7 @@ Removal removeRegularFile(const std::filesystem::path& dir, const std::string& n
 
 // The system calls the writer uses, replaceable so that tests can make each of them fail.
 struct FileSystemCalls {
+  int (*openat)(int dir, const char* name, int flags, unsigned mode);
   long (*write)(int fd, const void* data, unsigned long size);
   int (*fsync)(int fd);
   int (*renameat)(int fromDir, const char* from, int toDir, const char* to);

@@ -1,0 +1,289 @@
+#include "tolvenar_data/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include "testing/fixtures.h"
+
+namespace datatool {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+// Replaces chosen system calls for one test: the Nth rename, write, fsync or link fails.
+struct FaultyCalls {
+  static inline int renameCalls = 0;
+  static inline int failRename = 0;      // 1-based call that fails; 0: none
+  static inline int failRenameFrom = 0;  // this call and every later one fail
+  static inline int writeCalls = 0;
+  static inline int failWrite = 0;
+  static inline bool failFsync = false;
+  static inline bool failLink = false;
+  static inline int openCalls = 0;
+  static inline std::string linkTarget;  // set: the first temporary's name is taken by a link
+
+  FaultyCalls() : saved_(fileSystemCalls()) {
+    renameCalls = writeCalls = 0;
+    failRename = failRenameFrom = failWrite = 0;
+    failFsync = failLink = false;
+    openCalls = 0;
+    linkTarget.clear();
+    fileSystemCalls().openat = [](int dir, const char* name, int flags, unsigned mode) {
+      // Someone else makes a link at the very name first, to have the tool write through it.
+      if (++openCalls == 1 && !linkTarget.empty()) {
+        ::symlinkat(linkTarget.c_str(), dir, name);
+      }
+      return saved().openat(dir, name, flags, mode);
+    };
+    fileSystemCalls().renameat = [](int a, const char* b, int c, const char* d) {
+      ++renameCalls;
+      if (renameCalls == failRename || (failRenameFrom != 0 && renameCalls >= failRenameFrom)) {
+        errno = EIO;
+        return -1;
+      }
+      return saved().renameat(a, b, c, d);
+    };
+    fileSystemCalls().write = [](int fd, const void* data, unsigned long size) -> long {
+      if (++writeCalls == failWrite) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return saved().write(fd, data, size);
+    };
+    fileSystemCalls().fsync = [](int fd) {
+      if (failFsync) {
+        errno = EIO;
+        return -1;
+      }
+      return saved().fsync(fd);
+    };
+    fileSystemCalls().linkat = [](int a, const char* b, int c, const char* d, int e) {
+      if (failLink) {
+        errno = EPERM;
+        return -1;
+      }
+      return saved().linkat(a, b, c, d, e);
+    };
+    savedCopy() = saved_;
+  }
+  ~FaultyCalls() { fileSystemCalls() = saved_; }
+  FaultyCalls(const FaultyCalls&) = delete;
+  FaultyCalls& operator=(const FaultyCalls&) = delete;
+
+  static FileSystemCalls& savedCopy() {
+    static FileSystemCalls calls{};
+    return calls;
+  }
+  static const FileSystemCalls& saved() { return savedCopy(); }
+
+ private:
+  FileSystemCalls saved_;
+};
+
+class SafeWrites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(out_);
+    writeFile((out_ / "splift.pas").string(), "old");
+    writeFile((out_ / "readings").string(), "old readings");
+  }
+
+  // Every name in the folder, hidden ones included.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(out_)) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+
+  std::string text(const char* name) const { return readFile((out_ / name).string()); }
+
+  std::string report(const WriteOutcome& outcome) const {
+    std::string all;
+    for (const std::string& line : outcome.report) {
+      all += line + "\n";
+    }
+    return all;
+  }
+
+  WriteOutcome write(bool mayReplace = true) {
+    return writeFilesSafely(
+        out_, {{"splift.pas", std::string(73200, 'd')}, {"readings", std::string(7320, 'r')}},
+        mayReplace);
+  }
+
+  void expectUntouched(const WriteOutcome& outcome) {
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(text("splift.pas"), "old");
+    EXPECT_EQ(text("readings"), "old readings");
+    EXPECT_EQ(names(), (std::set<std::string>{"readings", "splift.pas"}));
+    EXPECT_NE(report(outcome).find("nothing written; " + out_.string() + " is as it was"),
+              std::string::npos)
+        << report(outcome);
+  }
+
+  testing_support::TempDir temp_;
+  fs::path out_ = temp_.path() / "out";
+};
+
+TEST_F(SafeWrites, ReplacesBothAndLeavesNothingElse) {
+  const WriteOutcome outcome = write();
+  ASSERT_TRUE(outcome.written) << report(outcome);
+  EXPECT_TRUE(outcome.report.empty());
+  EXPECT_EQ(text("splift.pas"), std::string(73200, 'd'));
+  EXPECT_EQ(text("readings"), std::string(7320, 'r'));
+  EXPECT_EQ(names(), (std::set<std::string>{"readings", "splift.pas"}));
+}
+
+// The second rename fails after the first has replaced splift.pas: it is put back.
+TEST_F(SafeWrites, FailedRenamePutsBackWhatWasReplaced) {
+  FaultyCalls calls;
+  FaultyCalls::failRename = 2;
+  const WriteOutcome outcome = write();
+  expectUntouched(outcome);
+  const std::string said = report(outcome);
+  EXPECT_NE(said.find((out_ / "readings").string() + ": cannot be replaced"), std::string::npos);
+  EXPECT_NE(said.find((out_ / "splift.pas").string() + " was put back as it was"),
+            std::string::npos)
+      << said;
+}
+
+// When even putting back fails, the report tells exactly what the folder holds.
+TEST_F(SafeWrites, FailedPutBackIsReportedAsItIs) {
+  FaultyCalls calls;
+  FaultyCalls::failRenameFrom = 2;
+  const WriteOutcome outcome = write();
+  EXPECT_FALSE(outcome.written);
+  const std::string said = report(outcome);
+  EXPECT_EQ(said.find("nothing written"), std::string::npos) << said;
+  EXPECT_NE(said.find((out_ / "splift.pas").string() + " is the new file (73200 bytes)"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find((out_ / "readings").string() + " is the old file, unchanged"),
+            std::string::npos);
+  EXPECT_EQ(text("splift.pas"), std::string(73200, 'd'));
+  EXPECT_EQ(text("readings"), "old readings");
+  // The old splift.pas is kept under the name the report gives, and nothing else is left.
+  std::set<std::string> left = names();
+  left.erase("splift.pas");
+  left.erase("readings");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.begin()->rfind(".splift.pas.old-", 0), 0u);
+  EXPECT_NE(said.find("kept as " + (out_ / *left.begin()).string()), std::string::npos) << said;
+  EXPECT_EQ(text(left.begin()->c_str()), "old");
+}
+
+// A file that was new is removed again when a later rename fails.
+TEST_F(SafeWrites, FailedRenameRemovesANewFileAgain) {
+  fs::remove(out_ / "splift.pas");
+  FaultyCalls calls;
+  FaultyCalls::failRename = 2;
+  const WriteOutcome outcome = write();
+  EXPECT_FALSE(outcome.written);
+  EXPECT_EQ(names(), (std::set<std::string>{"readings"}));
+  EXPECT_NE(report(outcome).find("was new and is removed again"), std::string::npos);
+}
+
+TEST_F(SafeWrites, FaultsBeforeAnyRenameWriteNothing) {
+  struct Case {
+    const char* name;
+    int failWrite;
+    bool failFsync;
+    bool failLink;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"disk full on the second file", 2, false, false, "readings: cannot be written"},
+      {"flush fails", 0, true, false, "splift.pas: cannot be written"},
+      {"no second name for the old file", 0, false, true, "cannot keep the old file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyCalls calls;
+    FaultyCalls::failWrite = c.failWrite;
+    FaultyCalls::failFsync = c.failFsync;
+    FaultyCalls::failLink = c.failLink;
+    const WriteOutcome outcome = write();
+    expectUntouched(outcome);
+    EXPECT_NE(report(outcome).find(c.says), std::string::npos) << report(outcome);
+    EXPECT_EQ(FaultyCalls::renameCalls, 0);
+  }
+}
+
+// A temporary name that something else takes first is never opened; another is used.
+TEST_F(SafeWrites, TemporaryFilesAreCreatedExclusively) {
+  const fs::path target = temp_.path() / "precious";
+  writeFile(target.string(), "keep me");
+  FaultyCalls calls;
+  FaultyCalls::linkTarget = target.string();
+  const WriteOutcome outcome = write();
+  ASSERT_TRUE(outcome.written) << report(outcome);
+  EXPECT_EQ(readFile(target.string()), "keep me");
+  EXPECT_EQ(text("splift.pas"), std::string(73200, 'd'));
+  EXPECT_GE(FaultyCalls::openCalls, 3);
+}
+
+// What sits at a final name and must not be replaced stops everything before anything is written.
+TEST_F(SafeWrites, RefusesLinksFoldersAndExistingFilesUpFront) {
+  // A folder holding a file where readings belongs (once made splift.pas 73,200 bytes long next
+  // to the old readings while saying nothing was written).
+  fs::remove(out_ / "readings");
+  fs::create_directories(out_ / "readings");
+  writeFile((out_ / "readings" / "inside").string(), "x");
+  WriteOutcome outcome = write();
+  EXPECT_FALSE(outcome.written);
+  EXPECT_EQ(text("splift.pas"), "old");
+  EXPECT_NE(report(outcome).find("readings: is not a regular file"), std::string::npos);
+  EXPECT_NE(report(outcome).find("nothing written"), std::string::npos);
+  EXPECT_EQ(names(), (std::set<std::string>{"readings", "splift.pas"}));
+  fs::remove_all(out_ / "readings");
+
+  // A symbolic link is never replaced, and what it points at is never written.
+  writeFile((temp_.path() / "elsewhere").string(), "keep me");
+  fs::create_symlink(temp_.path() / "elsewhere", out_ / "readings");
+  outcome = write();
+  EXPECT_FALSE(outcome.written);
+  EXPECT_NE(report(outcome).find("readings: is a symbolic link"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(out_ / "readings"));
+  EXPECT_EQ(readFile((temp_.path() / "elsewhere").string()), "keep me");
+  EXPECT_EQ(text("splift.pas"), "old");
+  fs::remove(out_ / "readings");
+
+  writeFile((out_ / "readings").string(), "old readings");
+  outcome = write(false);
+  expectUntouched(outcome);
+  EXPECT_NE(report(outcome).find("splift.pas: already exists"), std::string::npos);
+  EXPECT_NE(report(outcome).find("readings: already exists"), std::string::npos);
+}
+
+// A folder made for the files goes again when they cannot be written.
+TEST_F(SafeWrites, MadeFolderIsRemovedWhenNothingIsWritten) {
+  const fs::path fresh = temp_.path() / "new" / "deeper";
+  FaultyCalls calls;
+  FaultyCalls::failWrite = 1;
+  const WriteOutcome outcome = writeFilesSafely(fresh, {{"marker", " 7  "}}, true);
+  EXPECT_FALSE(outcome.written);
+  EXPECT_FALSE(fs::exists(temp_.path() / "new"));
+}
+
+TEST_F(SafeWrites, RemovesOnlyRegularFiles) {
+  std::string error;
+  EXPECT_EQ(removeRegularFile(out_, "readings", error), Removal::Removed);
+  EXPECT_EQ(removeRegularFile(out_, "readings", error), Removal::Absent);
+  fs::create_symlink("splift.pas", out_ / "marker");
+  EXPECT_EQ(removeRegularFile(out_, "marker", error), Removal::Refused);
+  EXPECT_TRUE(fs::is_symlink(out_ / "marker"));
+  EXPECT_EQ(text("splift.pas"), "old");
+}
+
+}  // namespace
+}  // namespace datatool
