@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <ostream>
 
-#include "platform/cp437.h"
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/commands.h"
 #include "tolvenar_data/files.h"
@@ -247,35 +246,6 @@ int check(const Command& command, Context& context) {
 }
 
 }  // namespace
-
-int usageError(const std::string& message, const std::string& command, std::ostream& err) {
-  err << "tolvenar-data: " << message << '\n'
-      << "Try 'tolvenar-data " << (command.empty() ? "" : command + " ") << "--help'.\n";
-  return kExitUsage;
-}
-
-void printReport(const WriteOutcome& outcome, std::ostream& err) {
-  for (const std::string& line : outcome.report) {
-    err << "tolvenar-data: " << line << '\n';
-  }
-}
-
-bool requireDirectory(const fs::path& dir, std::ostream& err) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    err << "tolvenar-data: " << dir.string() << ": not a folder\n";
-    return false;
-  }
-  return true;
-}
-
-std::string glyphs(std::string_view cp437Text) {
-  std::string text;
-  for (char c : cp437Text) {
-    text += platform::cp437Utf8(static_cast<std::uint8_t>(c));
-  }
-  return text;
-}
 
 int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const ToolEnvironment& environment) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tolvenar_data/check.h"
-#include "tolvenar_data/cli.h"
+#include "tolvenar_data/environment.h"
 #include "tolvenar_data/files.h"
 
 namespace datatool {

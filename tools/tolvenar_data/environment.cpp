@@ -1,10 +1,11 @@
 // Where the tool finds the sample data, today's date and its terminal.
+#include "tolvenar_data/environment.h"
+
 #include <unistd.h>
 
 #include <system_error>
 
 #include "platform/system_date.h"
-#include "tolvenar_data/cli.h"
 
 #ifndef TOLVENAR_SAMPLE_DATA_DIR
 #define TOLVENAR_SAMPLE_DATA_DIR "/usr/local/share/tolvenar"

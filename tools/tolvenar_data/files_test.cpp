@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "testing/fixtures.h"
+#include "testing/files.h"
 
 namespace datatool {
 namespace {

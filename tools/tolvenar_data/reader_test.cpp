@@ -5,7 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "testing/fixtures.h"
+#include "testing/files.h"
+#include "testing/records.h"
 #include "tolvenar_data/cli.h"
 
 namespace datatool {
