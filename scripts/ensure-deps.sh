@@ -5,7 +5,7 @@
 set -euo pipefail
 purpose=${1:-run}
 
-have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_cmd() { local path; path=$(type -P "$1") && [ -x "$path" ]; }
 have_file() { [ -e "$1" ]; }
 
 # What is missing: "package" for each check that fails. Run again after installing.
