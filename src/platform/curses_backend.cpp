@@ -772,11 +772,27 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
   if (!fits_) {
     return;  // the notice stays until the window is large enough
   }
-  // Only changed cells go into stdscr, so one refresh sends one update of just those. A cell
-  // left alone keeps its old entry in shown_, which is what stdscr holds.
+  // Only changed cells go into stdscr, so one refresh sends one update of just those. A blank
+  // whose foreground alone changed goes in first and is then marked untouched: stdscr keeps
+  // rows of one colour for later updates, but the terminal is not sent what it cannot show.
+  if (shownValid_) {
+    bool unseen = false;
+    for (int r = 0; r < rowsShown_; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        if (shown_[r][c] != grid[r][c] && !cellChanged(shown_[r][c], grid[r][c], colors_)) {
+          drawCell(r, c, grid[r][c]);
+          shown_[r][c] = grid[r][c];
+          unseen = true;
+        }
+      }
+    }
+    if (unseen) {
+      untouchwin(stdscr);
+    }
+  }
   for (int r = 0; r < rowsShown_; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      if (!shownValid_ || cellChanged(shown_[r][c], grid[r][c], colors_)) {
+      if (!shownValid_ || shown_[r][c] != grid[r][c]) {
         drawCell(r, c, grid[r][c]);
         shown_[r][c] = grid[r][c];
       }
