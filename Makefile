@@ -39,8 +39,9 @@ test: deps-test
 bench: deps-bench
 	@[ -f $(BENCH_DIR)/CMakeCache.txt ] || cmake -S . -B $(BENCH_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench
-	$(BENCH_DIR)/tolvenar_bench
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench tolvenar tolvenar_bare_curses demo
+	TOLVENAR_DEMO=$(CURDIR)/$(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bench
+	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
 
 install: $(BUILD)/tolvenar
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -1,16 +1,22 @@
 // Costs of the console: filling the grid in the model, and one day-screen update sent through
 // the real terminal backend to a pseudo-terminal.
 #include <benchmark/benchmark.h>
+#include <curses.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/scripted_backend.h"
 #include "platform/terminal_backend.h"
+#include "testing/fixtures.h"
 
 namespace {
 
@@ -52,12 +58,14 @@ void BM_WriteFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFullScreen);
 
-// A day-like screen: blue frame with a shadow, heading, four text rows, reading and legend.
-platform::Grid dayScreen(int day) {
+// A day-like screen: blue frame with a shadow, heading, four text rows, reading and legend. The
+// blanks around it are cleared in `blankForeground` on black, as the program clears in whatever
+// colour was set last (red at start-up, the legend's colour later).
+platform::Grid dayScreen(int day, int blankForeground = 7) {
   NullBackend backend;
   Console console;
   console.attach(backend);
-  console.setColor(7, 0);
+  console.setColor(blankForeground, 0);
   console.clearScreen();
   const std::string bar = platform::repeatChar(196, 54);
   console.setColor(12, 1);
@@ -82,10 +90,17 @@ platform::Grid dayScreen(int day) {
   console.writeText("Day " + std::to_string(day) + " of the year, weekday " +
                     std::to_string(day % 7));
   console.setColor(15, 1);
+  // Each day its own words, so that a step rewrites most of the text as a real one does.
+  static const char* const kWords[] = {"light", "word", "path",  "morning", "grace", "of",
+                                       "the",   "and",  "river", "stone",   "bread", "peace"};
   for (int row = 0; row < 4; ++row) {
+    std::string line;
+    for (int word = 0; line.size() < 44; ++word) {
+      line += kWords[(day * 5 + row * 7 + word * 3) % std::size(kWords)];
+      line += ' ';
+    }
     console.setCursor(7 + row, 14);
-    console.writeText("Daily text line " + std::to_string(row) + " for day " + std::to_string(day) +
-                      std::string(static_cast<std::size_t>(day % 9), '.'));
+    console.writeText(line);
   }
   console.setColor(10, 1);
   console.setCursor(14, 14);
@@ -109,8 +124,23 @@ long drain(int master) {
   }
 }
 
+// The floor of an update: the UTF-8 bytes of the glyphs of the cells that change on the terminal.
+long visibleChangeBytes(const platform::Grid& before, const platform::Grid& after) {
+  long bytes = 0;
+  for (int r = 0; r < platform::kRows; ++r) {
+    for (int c = 0; c < platform::kColumns; ++c) {
+      if (platform::cellChanged(before[r][c], after[r][c], 256)) {
+        bytes += static_cast<long>(platform::cp437Utf8(after[r][c].code).size());
+      }
+    }
+  }
+  return bytes;
+}
+
 // One present of the next day's screen, as a step with Left or Right makes, to an xterm-type
-// pseudo-terminal in a UTF-8 locale; "bytes" is what one such update writes.
+// pseudo-terminal in a UTF-8 locale; "bytes" is what one such update writes, "floor" the glyph
+// bytes of the cells it changes, "ratio" the two divided. Argument 1: the blanks around the card
+// also change their foreground, as on the first step after start-up; 0: later steps.
 void BM_PresentChangedDay(benchmark::State& state) {
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -127,7 +157,9 @@ void BM_PresentChangedDay(benchmark::State& state) {
   {
     auto backend = platform::makeTerminalBackend(slave, slave);
     backend->takeScreen();
-    const platform::Grid days[2] = {dayScreen(100), dayScreen(101)};
+    const int firstForeground = state.range(0) == 1 ? 4 : 7;
+    const platform::Grid days[2] = {dayScreen(100, firstForeground), dayScreen(101, 10)};
+    const long floor = visibleChangeBytes(days[0], days[1]) + visibleChangeBytes(days[1], days[0]);
     const platform::Position cursor{25, 1};
     backend->present(days[0], cursor);
     drain(master);
@@ -142,12 +174,158 @@ void BM_PresentChangedDay(benchmark::State& state) {
     }
     state.counters["bytes"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    state.counters["floor"] = static_cast<double>(floor) / 2;
+    state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(state.iterations()) /
+                              (static_cast<double>(floor) / 2);
     backend->restore();
   }
   drain(master);
   close(slave);
   close(master);
 }
-BENCHMARK(BM_PresentChangedDay);
+BENCHMARK(BM_PresentChangedDay)->Arg(0)->Arg(1);
+
+// A bare ncursesw screen on its own pseudo-terminal: the yardstick for what an update of given
+// cells costs when curses is handed exactly those cells, each in its colours, nothing else.
+class BareCurses {
+ public:
+  bool open() {
+    winsize size{};
+    size.ws_row = platform::kRows;
+    size.ws_col = platform::kColumns;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      return false;
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    out_ = fdopen(dup(slave_), "w");
+    in_ = fdopen(dup(slave_), "r");
+    screen_ = newterm(nullptr, out_, in_);
+    set_term(screen_);
+    start_color();
+    return true;
+  }
+  ~BareCurses() {
+    if (screen_ != nullptr) {
+      set_term(screen_);
+      endwin();
+      delscreen(screen_);
+      std::fclose(out_);
+      std::fclose(in_);
+      drain(master_);
+      close(slave_);
+      close(master_);
+    }
+  }
+  // Draws the cells of `grid` that `draw` selects and refreshes; returns the bytes written.
+  template <typename Select>
+  long update(const platform::Grid& grid, Select draw) {
+    set_term(screen_);
+    for (int r = 0; r < platform::kRows; ++r) {
+      for (int c = 0; c < platform::kColumns; ++c) {
+        if (draw(r, c)) {
+          const platform::Cell& cell = grid[r][c];
+          const short pair = static_cast<short>(1 + cell.foreground * 8 + cell.background);
+          init_pair(
+              pair,
+              static_cast<short>(platform::cursesColor(cell.foreground) + (cell.foreground & 8)),
+              static_cast<short>(platform::cursesColor(cell.background)));
+          const wchar_t text[2] = {static_cast<wchar_t>(platform::cp437Glyph(cell.code)), 0};
+          cchar_t cc;
+          setcchar(&cc, text, A_NORMAL, pair, nullptr);
+          mvadd_wch(r, c, &cc);
+        }
+      }
+    }
+    move(platform::kRows - 1, 0);
+    refresh();
+    return drain(master_);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  SCREEN* screen_ = nullptr;
+};
+
+// The real program's day screens on the sample data (TOLVENAR_DEMO), stepped six days with Right
+// from start-up, shown once more through the terminal backend on a pseudo-terminal: per step the
+// bytes written against the glyph bytes of the cells that change. Step 1 is the first after
+// start-up, whose blanks also change their foreground.
+void BM_SampleDataSteps(benchmark::State& state) {
+  const char* demo = std::getenv("TOLVENAR_DEMO");
+  if (demo == nullptr || chdir(demo) != 0) {
+    state.SkipWithError("TOLVENAR_DEMO does not name the sample data directory");
+    return;
+  }
+  platform::ScriptedBackend script;
+  const KeyCode right = platform::extendedKey(platform::kScanRight);
+  script.typeWhenWaiting({right, right, right, right, right, right, "\x1b"});
+  testing_support::runProgram(script, "12/21/2026");
+  const std::vector<platform::Grid>& frames = script.frames();
+  if (frames.size() < 8) {
+    state.SkipWithError("the program did not step six days");
+    return;
+  }
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = platform::kRows;
+  size.ws_col = platform::kColumns;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  for (auto _ : state) {
+    // The program's backend first, then the bare screen: curses has one current screen.
+    double bytes[7] = {};
+    {
+      auto backend = platform::makeTerminalBackend(slave, slave);
+      backend->takeScreen();
+      backend->present(frames[0], platform::Position{25, 1});
+      drain(master);
+      for (std::size_t step = 1; step <= 6; ++step) {
+        backend->present(frames[step], platform::Position{25, 1});
+        bytes[step] = static_cast<double>(drain(master));
+      }
+      backend->restore();
+      drain(master);
+    }
+    double worstLater = 0;
+    double worstGlyphs = 0;
+    for (std::size_t step = 1; step <= 6; ++step) {
+      const platform::Grid& before = frames[step - 1];
+      const platform::Grid& after = frames[step];
+      const double glyphs = static_cast<double>(visibleChangeBytes(before, after));
+      BareCurses bare;
+      if (!bare.open()) {
+        state.SkipWithError("no pseudo-terminal");
+        break;
+      }
+      bare.update(before, [](int, int) { return true; });
+      const double bareBytes = static_cast<double>(bare.update(after, [&](int r, int c) {
+        return platform::cellChanged(before[r][c], after[r][c], 256);
+      }));
+      if (step == 1) {
+        state.counters["first_bytes"] = bytes[step];
+        state.counters["first_bare"] = bareBytes;
+        state.counters["first_glyphs"] = glyphs;
+        state.counters["first_ratio"] = bytes[step] / bareBytes;
+      } else {
+        worstLater = std::max(worstLater, bytes[step] / bareBytes);
+        worstGlyphs = std::max(worstGlyphs, bytes[step] / glyphs);
+      }
+    }
+    state.counters["later_worst_ratio"] = worstLater;
+    state.counters["later_worst_per_glyph"] = worstGlyphs;
+  }
+  close(slave);
+  close(master);
+}
+BENCHMARK(BM_SampleDataSteps)->Iterations(1);
 
 }  // namespace
