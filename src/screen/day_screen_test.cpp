@@ -219,6 +219,25 @@ TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
   EXPECT_EQ(screen::MissingData, 0);
 }
 
+// A monochrome display, a highlighted day other than today: the text lines and the way back
+// to today keep their colours (they have no monochrome variant), everything else is plain.
+TEST_F(DayScreenTest, MonochromeHighlightedDayMatchesGoldenScreen) {
+  useDisplay(true);
+  show(kSeptember30);
+  writeDataFiles(kSeptember30,
+                 dayRecord("Be still and know that the quiet hour of the morning is a gift; use it "
+                           "well, and the whole day will follow in its light and in its peace.",
+                           "Quiet hours*  not shown"),
+                 readingRecord("1 Chronicles 29:1-30"));
+
+  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
+
+  expectScreenMatches("monochrome_highlighted");
+  EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
+  EXPECT_EQ(platform::console().foreground(), 7);
+  EXPECT_EQ(platform::console().background(), 0);
+}
+
 // A monochrome display showing today, not highlighted: no shadow, no back-to-today legend.
 TEST_F(DayScreenTest, MonochromeTodayMatchesGoldenScreen) {
   useDisplay(true);
