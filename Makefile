@@ -6,7 +6,7 @@ STRICT_DIR := build/release-werror
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all run test bench format install clean deps-run deps-test deps-bench
+.PHONY: all run test bench format install clean deps-run deps-test deps-bench package
 
 all: $(BUILD)/tolvenar
 
@@ -42,6 +42,14 @@ bench: deps-bench
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench tolvenar tolvenar_bare_curses demo
 	TOLVENAR_DEMO=$(CURDIR)/$(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bench
 	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
+
+# The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb.
+PACKAGE_DIR := build/package
+package:
+	@bash scripts/ensure-deps.sh package
+	@[ -f $(PACKAGE_DIR)/CMakeCache.txt ] || cmake -S . -B $(PACKAGE_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
 
 install: $(BUILD)/tolvenar
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, or says which command to run. Every tool a test
 # needs is listed here, so a missing one stops the run instead of leaving a test out.
-# Usage: ensure-deps.sh run|test|bench
+# Usage: ensure-deps.sh run|test|bench|package
 set -euo pipefail
 purpose=${1:-run}
 
@@ -26,6 +26,9 @@ missing() {
     have_cmd faketime || need+=(faketime)
     { have_cmd unshare && have_cmd setpriv; } || need+=(util-linux)
     have_cmd script || need+=(bsdutils)
+  fi
+  if [ "$purpose" = package ]; then
+    have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
   fi
   if [ "$purpose" = bench ]; then
     have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
