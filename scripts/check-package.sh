@@ -31,9 +31,16 @@ dpkg-deb -x "$deb" "$unpacked"
 [ "$("$unpacked/usr/bin/tolvenar" --version)" = "tolvenar $version" ] || fail "tolvenar --version"
 [ "$("$unpacked/usr/bin/tolvenar-data" --version)" = "tolvenar-data $version" ] ||
   fail "tolvenar-data --version"
-# Installed, init takes the sample data from where the package puts it.
-LC_ALL=C grep -qa '/usr/share/tolvenar' "$unpacked/usr/bin/tolvenar-data" ||
-  fail "tolvenar-data does not look for the sample data in /usr/share/tolvenar"
+# Installed, init takes the sample data from where the package puts it: on this machine it is
+# either there already, or init names the place where it looked.
+said=$("$unpacked/usr/bin/tolvenar-data" init "$unpacked/reading" 2>&1) || true
+if [[ $said == *"the sample data is not there: /usr/share/tolvenar/splift.pas"* ]]; then
+  :
+elif [ -f /usr/share/tolvenar/splift.pas ] && cmp -s /usr/share/tolvenar/splift.pas "$unpacked/reading/splift.pas"; then
+  :
+else
+  fail "init does not take the sample data from /usr/share/tolvenar: $said"
+fi
 "$unpacked/usr/bin/tolvenar-data" check "$unpacked/usr/share/tolvenar" >/dev/null ||
   fail "the packaged sample data does not pass tolvenar-data check"
 echo "package check: $deb holds both programs, their man pages and the sample data; both run"
