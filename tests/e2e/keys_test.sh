@@ -25,6 +25,10 @@ alt_prefix_and_unknown_sequences() {
     "1b 1b 5b 39 39 7e" "1b 1b 4f 44" "1b c3 a9"; do
     # shellcheck disable=SC2086 # the hex pairs are separate words
     send_keys -H $sequence
+    # One key press each: the next comes only once this one is read and well after the
+    # escape delay, or an Esc ending one would make an Alt combination of the next.
+    wait_until "the program to read $sequence" not pane_input_waiting
+    sleep 0.1
   done
   send_keys Right
   wait_for_day 70 2
@@ -105,6 +109,10 @@ keypad_codes() {
   wait_for_day 69 1
   send_keys Escape
   finish_case 0
+}
+
+not() {
+  ! "$@"
 }
 
 # The pane's terminal as the test sees it: output stopped and started as a terminal's XOFF
