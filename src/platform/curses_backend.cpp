@@ -241,7 +241,8 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
 
 constexpr int kEscapeDelayMs = 25;
-// Below this width the size notice would be cut to nothing useful, so nothing is shown.
+// Below this width the size notice would be cut to nothing useful, so nothing is shown (and
+// curses is not asked to update a window this narrow at all).
 constexpr int kNarrowestNotice = 16;
 // Consecutive reads that fail although input was reported: the terminal is gone.
 constexpr int kHangUpReads = 3;
@@ -733,6 +734,16 @@ void TerminalBackend::redrawAll() {
     shown_ = last_;
     shownValid_ = true;
     placeCursor();
+  } else if (COLS < kNarrowestNotice) {
+    // ncurses' update reads out of bounds in windows this narrow, so it is not asked to draw: the
+    // terminal is cleared directly, and the full repaint once the window grows redraws it all.
+    shownValid_ = false;
+    const char* clear = tigetstr("clear");
+    if (clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+      std::fputs(clear, out_);
+      std::fflush(out_);
+    }
+    return;
   } else {
     drawNotice();
     shownValid_ = false;
@@ -742,9 +753,6 @@ void TerminalBackend::redrawAll() {
 
 // Never more text than the window holds: curses misbehaves on text wider than a narrow window.
 void TerminalBackend::drawNotice() {
-  if (COLS < kNarrowestNotice) {
-    return;
-  }
   const std::string notice = sizeNotice(rowsNeeded_, COLS, LINES);
   // In a one-row window the last cell is the bottom-right one, which would scroll.
   const int room = LINES > 1 ? COLS : COLS - 1;
