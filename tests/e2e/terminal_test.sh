@@ -46,6 +46,36 @@ window_too_small() {
   [[ ! -e $CASE_DIR/marker ]] || fail "the marker was written"
 }
 
+# A day whose text reaches row 25 (its cursor-down codes run to the bottom) needs all 25 rows:
+# an 80x24 window shows the notice instead, asking for 25 rows; in 80x25 it shows; the next
+# day, blank on row 25 again, fits 80x24.
+row_25_written() {
+  new_case row_25_written
+  make_data "$CASE_DIR"
+  put_record "$CASE_DIR/splift.pas" 355 200 "$(printf '%-160s%-40s' \
+    "$(printf 'Low\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1fBOTTOM')" "Heading")"
+  PANE_SIZE=80x24 start_program $DATE
+  wait_for_screen "1=Enlarge to 80x25 (now 80x24) - Esc quits" "2="
+  tmux_case resize-window -t "=$CASE:" -x 80 -y 25
+  wait_for_screen "7:36:DAY #355 " "25~BOTTOM"
+  send_keys Right
+  wait_for_screen "7:36:DAY #356 " "25="
+  tmux_case resize-window -t "=$CASE:" -x 80 -y 24
+  wait_for_screen "1=" "7:36:DAY #356 " "24=$LEGEND"
+  send_keys Escape
+  finish_case 0
+}
+
+# Under the notice Esc also ends a report, which keeps its exit status: the run failed.
+notice_over_report() {
+  new_case notice_over_report
+  PANE_SIZE=60x20 start_program $DATE
+  wait_for_screen "1=Enlarge to 80x24 (now 60x20) - Esc quits"
+  send_keys Escape
+  take_no_data_hint
+  finish_case 1
+}
+
 # At the date prompt Esc clears the entry; under the notice it quits.
 notice_over_date_prompt() {
   new_case notice_over_date_prompt
@@ -109,6 +139,8 @@ short_help() {
 
 run_case window_80x24
 run_case window_too_small
+run_case row_25_written
+run_case notice_over_report
 run_case notice_over_date_prompt
 run_case exported_size_ignored
 run_case title_gone_after_exit
