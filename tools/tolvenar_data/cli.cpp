@@ -128,8 +128,7 @@ void printInFileOrder(const Conversion& conversion, std::ostream& stream) {
     stream << formatProblem(said[i]) << '\n';
   }
   if (said.size() > kMaxProblemLines) {
-    stream << said.front().file << ": " << said.size() - kMaxProblemLines
-           << " more not shown; fix the first ones first\n";
+    stream << said.front().file << ": " << said.size() - kMaxProblemLines << " more not shown\n";
   }
 }
 

@@ -11,7 +11,7 @@ Findings splitFindings(std::string_view text) {
   Findings findings;
   const TextSplit split = splitDayText(text);
   int previous = 0;
-  for (int k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < 3; ++k) {
     if (!split.windowHasBlank[k]) {
       findings.push_back({previous + 1, "text positions " + std::to_string(previous + 1) + "-" +
                                             std::to_string(previous + kLineWidth) +
