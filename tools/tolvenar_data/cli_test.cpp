@@ -68,6 +68,23 @@ TEST_F(DataToolCli, FailedBuildLeavesExistingFilesAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 2);
 }
 
+// readings is a folder holding a file: nothing is replaced, and the report says so truly.
+TEST_F(DataToolCli, BuildNextToAFolderNamedReadingsReplacesNothing) {
+  write(dir_ / "src/days.tsv", testing::daySource());
+  write(dir_ / "src/readings.tsv", testing::readingSource());
+  fs::create_directories(dir_ / "out/readings");
+  write(dir_ / "out/splift.pas", "old");
+  write(dir_ / "out/readings/file", "x");
+  EXPECT_EQ(run({"build", (dir_ / "src").string(), (dir_ / "out").string()}), kExitProblems);
+  EXPECT_EQ(read(dir_ / "out/splift.pas"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 2);
+  EXPECT_NE(err_.str().find("out/readings: is not a regular file; it is not replaced\n"
+                            "tolvenar-data: nothing written; " +
+                            (dir_ / "out").string() + " is as it was\n"),
+            std::string::npos)
+      << err_.str();
+}
+
 // Edited sources are not wiped by a dump into their folder, unless asked for.
 TEST_F(DataToolCli, DumpReplacesSourcesOnlyWithForce) {
   write(dir_ / "src/days.tsv", testing::daySource());
