@@ -328,8 +328,8 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitOk;
   }
   if (command.operands.size() != known->operands) {
-    return usageError(first + " takes " + known->operandNames + ", not " +
-                          std::to_string(command.operands.size()) + " operands",
+    return usageError(first + " takes " + known->operandNames + "; " +
+                          std::to_string(command.operands.size()) + " given",
                       first, err);
   }
   if (command.operands[0].empty() ||
