@@ -3,10 +3,12 @@ BUILD     := build
 TEST_DIR  := build/asan
 BENCH_DIR := build/bench
 STRICT_DIR := build/release-werror
+FUZZ_DIR  := build/fuzz
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all run test bench format install clean deps-run deps-test deps-bench package
+.PHONY: all run test bench fuzz format install clean deps-run deps-test deps-bench deps-fuzz package
 
 all: $(BUILD)/tolvenar
 
@@ -16,6 +18,8 @@ deps-test:
 	@bash scripts/ensure-deps.sh test
 deps-bench:
 	@bash scripts/ensure-deps.sh bench
+deps-fuzz:
+	@bash scripts/ensure-deps.sh fuzz
 
 $(BUILD)/tolvenar: deps-run
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
@@ -50,6 +54,12 @@ package:
 	@[ -f $(PACKAGE_DIR)/CMakeCache.txt ] || cmake -S . -B $(PACKAGE_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+# The whole tree with clang, coverage and sanitizers; then each libFuzzer harness for FUZZ_SECONDS.
+fuzz: deps-fuzz
+	@[ -f $(FUZZ_DIR)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVENAR_FUZZ=ON -DTOLVENAR_TESTS=ON -DTOLVENAR_WERROR=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 install: $(BUILD)/tolvenar
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, or says which command to run. Every tool a test
 # needs is listed here, so a missing one stops the run instead of leaving a test out.
-# Usage: ensure-deps.sh run|test|bench|package
+# Usage: ensure-deps.sh run|test|bench|package|fuzz
 set -euo pipefail
 purpose=${1:-run}
 
@@ -32,6 +32,13 @@ missing() {
   fi
   if [ "$purpose" = bench ]; then
     have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
+  fi
+  # The fuzz build compiles the tests too, with clang and libFuzzer.
+  if [ "$purpose" = fuzz ]; then
+    have_file /usr/include/gtest/gtest.h || need+=(libgtest-dev)
+    have_cmd clang++ || need+=(clang)
+    compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+      need+=(libclang-rt-14-dev)
   fi
   echo "${need[*]}"
 }
