@@ -160,6 +160,43 @@ int writeWhole(Descriptor& file, const std::string& bytes) {
   return file.close();
 }
 
+// A copy of the file `from` under a fresh name beginning with `prefix`, flushed to disk; gives
+// the error, 0 when all went well.
+int copyExclusive(int dirFd, const std::string& from, const std::string& prefix,
+                  std::string& name) {
+  Descriptor in(::openat(dirFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (in.get() < 0) {
+    return errno;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return errno;
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  const int fd = createExclusive(dirFd, prefix, name);
+  if (fd < 0) {
+    name.clear();
+    return -fd;
+  }
+  Descriptor out(fd);
+  const int error = writeWhole(out, bytes);
+  if (error != 0) {
+    ::unlinkat(dirFd, name.c_str(), 0);
+    name.clear();
+  }
+  return error;
+}
+
 // The missing folders from `dir` upwards, outermost first, created; gives the error message.
 std::string makeFolder(const fs::path& dir, std::vector<fs::path>& created) {
   std::vector<fs::path> missing;
@@ -291,12 +328,15 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
                   ? 0
                   : errno;
     }
+    if (error != 0 && error != EEXIST) {
+      // A file system without hard links (a FAT memory stick) gets a copy of the old bytes.
+      error = copyExclusive(dirFd, files[i].name, "." + files[i].name + ".old-", name);
+    }
     if (error != 0) {
       discardBackups();
-      return fail(path(files[i].name) +
-                  ": cannot keep the old file to put back if a later "
-                  "step fails: " +
-                  errorText(error));
+      return fail(
+          path(files[i].name) +
+          ": cannot keep the old file to put back if a later step fails: " + errorText(error));
     }
     backups[i] = name;
   }

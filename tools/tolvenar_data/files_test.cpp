@@ -182,6 +182,19 @@ TEST_F(SafeWrites, FailedPutBackIsReportedAsItIs) {
   EXPECT_EQ(text(left.begin()->c_str()), "old");
 }
 
+// Without hard links the old file is kept as a copy, and put back from it.
+TEST_F(SafeWrites, WithoutHardLinksTheOldFileIsPutBackFromACopy) {
+  FaultyCalls calls;
+  FaultyCalls::failLink = true;
+  FaultyCalls::failRename = 2;
+  expectUntouched(write());
+  FaultyCalls::failRename = 0;
+  FaultyCalls::renameCalls = 0;
+  ASSERT_TRUE(write().written);
+  EXPECT_EQ(text("splift.pas"), std::string(73200, 'd'));
+  EXPECT_EQ(names(), (std::set<std::string>{"readings", "splift.pas"}));
+}
+
 // A file that was new is removed again when a later rename fails.
 TEST_F(SafeWrites, FailedRenameRemovesANewFileAgain) {
   fs::remove(out_ / "splift.pas");
@@ -198,20 +211,21 @@ TEST_F(SafeWrites, FaultsBeforeAnyRenameWriteNothing) {
     const char* name;
     int failWrite;
     bool failFsync;
-    bool failLink;
     const char* says;
   };
   const Case cases[] = {
-      {"disk full on the second file", 2, false, false, "readings: cannot be written"},
-      {"flush fails", 0, true, false, "splift.pas: cannot be written"},
-      {"no second name for the old file", 0, false, true, "cannot keep the old file"},
+      {"disk full on the second file", 2, false, "readings: cannot be written"},
+      {"flush fails", 0, true, "splift.pas: cannot be written"},
+      // The copy of the old splift.pas, made where hard links are not to be had, cannot be
+      // written: the first write is splift.pas, the second readings, the third that copy.
+      {"no room to keep the old file", 3, false, "cannot keep the old file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaultyCalls calls;
     FaultyCalls::failWrite = c.failWrite;
     FaultyCalls::failFsync = c.failFsync;
-    FaultyCalls::failLink = c.failLink;
+    FaultyCalls::failLink = true;
     const WriteOutcome outcome = write();
     expectUntouched(outcome);
     EXPECT_NE(report(outcome).find(c.says), std::string::npos) << report(outcome);
