@@ -22,14 +22,15 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_mapping.h"
+#include "platform/terminal_state.h"
 #include "platform/tone_queue.h"
 
 namespace platform {
 
 namespace {
 
-// A key press with no PC code of its own: it ends a report but matches no command.
-const KeyCode kKeyWithoutCode = extendedKey(0);
+const KeyCode kKeyWithoutCode = keyWithoutCode();
 
 }  // namespace
 
@@ -46,199 +47,9 @@ static_assert(curses_key::kUpperLeft == KEY_A1 && curses_key::kUpperRight == KEY
 static_assert(curses_key::kCentre == KEY_B2 && curses_key::kLowerLeft == KEY_C1);
 static_assert(curses_key::kLowerRight == KEY_C3 && curses_key::kResize == KEY_RESIZE);
 
-// ---- Pure mappings ------------------------------------------------------------------------
-
-KeyCode decodeCursesKey(int cursesKey) {
-  using namespace curses_key;
-  switch (cursesKey) {
-    case kLeft:
-      return extendedKey(kScanLeft);
-    case kRight:
-      return extendedKey(kScanRight);
-    case kUp:
-      return extendedKey(72);
-    case kDown:
-      return extendedKey(80);
-    case kPageUp:
-    case kUpperRight:
-      return extendedKey(kScanPgUp);
-    case kPageDown:
-    case kLowerRight:
-      return extendedKey(81);
-    case kHome:
-    case kUpperLeft:
-      return extendedKey(71);
-    case kEnd:
-    case kLowerLeft:
-      return extendedKey(79);
-    case kInsert:
-      return extendedKey(kScanIns);
-    case kDelete:
-      return extendedKey(83);
-    case kBackTab:
-      return extendedKey(15);
-    case kCentre:
-      return extendedKey(76);
-    case kF0 + 11:
-      return extendedKey(133);
-    case kF0 + 12:
-      return extendedKey(134);
-    case '\n':
-    case '\r':
-    case kEnter:
-      return "\r";
-    case 8:
-    case 127:
-    case kBackspace:
-      return "\b";
-    default:
-      break;
-  }
-  if (cursesKey >= kF0 + 1 && cursesKey <= kF0 + 10) {
-    return extendedKey(59 + cursesKey - (kF0 + 1));
-  }
-  // NUL (Ctrl-@, Ctrl-Space): the PC reports it as an extended key, scan code 3.
-  if (cursesKey == 0) {
-    return extendedKey(3);
-  }
-  if (cursesKey >= 1 && cursesKey <= 255) {
-    return KeyCode(1, static_cast<char>(cursesKey));
-  }
-  // Any other key press still is one (it ends a report) but matches no command.
-  if (cursesKey > 255 && cursesKey != kResize) {
-    return kKeyWithoutCode;
-  }
-  return {};
-}
-
-int cursesColor(int pcColor) {
-  const int c = pcColor & 7;
-  return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2);
-}
-
-CellStyle cellStyle(int foreground, int background, int terminalColors) {
-  CellStyle style;
-  if (terminalColors < 8) {
-    style.foreground = -1;
-    style.background = -1;
-    style.bold = foreground >= 8;
-    style.reverse = (background & 7) != 0 && (foreground & 7) == 0;
-    return style;
-  }
-  style.foreground = static_cast<short>(cursesColor(foreground));
-  style.background = static_cast<short>(cursesColor(background));
-  if (foreground >= 8) {
-    if (terminalColors >= 16) {
-      style.foreground = static_cast<short>(style.foreground + 8);
-    } else {
-      style.bold = true;
-    }
-  }
-  return style;
-}
-
-StandIn standIn(std::uint8_t code) {
-  switch (code) {
-    case 0:
-    case 255:
-      return {' ', 0, false};
-    case 26:
-      return {'>', '+', false};
-    case 27:
-      return {'<', ',', false};
-    case 179:
-      return {'|', 'x', false};
-    case 180:
-      return {'+', 'u', false};
-    case 191:
-      return {'+', 'k', false};
-    case 192:
-      return {'+', 'm', false};
-    case 195:
-      return {'+', 't', false};
-    case 196:
-      return {'-', 'q', false};
-    case 215:
-      return {'+', 'n', false};  // VT100 has no double lines
-    case 217:
-      return {'+', 'j', false};
-    case 218:
-      return {'+', 'l', false};
-    case 219:
-      return {'#', 0, true};  // ACS_BLOCK is '#' on xterm; a reversed blank is solid
-    default:
-      break;
-  }
-  if (code >= 32 && code <= 126) {
-    return {static_cast<char>(code), 0, false};
-  }
-  // A cell holds one letter, so a ligature keeps only its first: the row stays aligned.
-  if (const std::string_view letters = cp437Letters(code); !letters.empty()) {
-    return {letters.front(), 0, false};
-  }
-  return {};
-}
-
-namespace {
-
-bool isBlank(const Cell& cell) {
-  return cell.code == 32 || cell.code == 0;
-}
-
-}  // namespace
-
-int rowsToShow(const Grid& grid) {
-  const auto& bottom = grid[kRows - 1];
-  const bool empty = std::all_of(bottom.begin(), bottom.end(), [](const Cell& cell) {
-    return isBlank(cell) && (cell.background & 7) == 0;
-  });
-  return empty ? kRows - 1 : kRows;
-}
-
-bool cellChanged(const Cell& before, const Cell& after, int terminalColors) {
-  if (before == after) {
-    return false;
-  }
-  if (!isBlank(before) || !isBlank(after)) {
-    return true;
-  }
-  // A blank shows no foreground: only its background and attributes can be seen.
-  CellStyle was = cellStyle(before.foreground, before.background & 7, terminalColors);
-  CellStyle now = cellStyle(after.foreground, after.background & 7, terminalColors);
-  was.foreground = now.foreground;
-  return was != now;
-}
-
-std::string sizeNotice(int rowsNeeded, int columns, int lines) {
-  return "Enlarge to 80x" + std::to_string(rowsNeeded) + " (now " + std::to_string(columns) + "x" +
-         std::to_string(lines) + ") - Esc quits";
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// ---- Signals: handlers only raise flags; the wait loop acts on them -----------------------
-
-volatile std::sig_atomic_t gEndSignal = 0;
-volatile std::sig_atomic_t gResized = 0;
-volatile std::sig_atomic_t gContinued = 0;
-
-extern "C" void onEndSignal(int signal) {
-  if (gEndSignal == 0) {
-    gEndSignal = signal;
-  }
-}
-extern "C" void onResize(int) {
-  gResized = 1;
-}
-extern "C" void onContinue(int) {
-  gContinued = 1;
-}
-
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Signals held back outside the waits, so none slips in between a check and a sleep.
-constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
 
 constexpr int kEscapeDelayMs = 25;
 // Below this width the size notice would be cut to nothing useful, so nothing is shown (and
@@ -277,7 +88,12 @@ void sleepFor(Clock::duration length) {
 class TerminalBackend final : public ConsoleBackend {
  public:
   TerminalBackend(FILE* in, FILE* out, bool ownFiles)
-      : in_(in), out_(out), ownFiles_(ownFiles), inFd_(fileno(in)), outFd_(fileno(out)) {
+      : in_(in),
+        out_(out),
+        ownFiles_(ownFiles),
+        inFd_(fileno(in)),
+        outFd_(fileno(out)),
+        state_(inFd_) {
     // Wide characters need the user's character type; numbers keep the C format.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -285,22 +101,10 @@ class TerminalBackend final : public ConsoleBackend {
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0) {
       launchWidth_ = size.ws_col;
     }
-    gEndSignal = 0;
-    gResized = 0;
-    gContinued = 0;
-    // Keys typed during the title stay queued, unshown; TCSANOW keeps what is already typed.
-    if (tcgetattr(inFd_, &savedTermios_) == 0) {
-      haveTermios_ = true;
-      termios quiet = savedTermios_;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-      quiet.c_iflag &= ~static_cast<tcflag_t>(IXON);
-      quiet.c_cc[VMIN] = 1;
-      quiet.c_cc[VTIME] = 0;
-      tcsetattr(inFd_, TCSANOW, &quiet);
-    }
-    // From now on the tty is changed, so an interrupt must take the normal way out.
-    installSignals();
   }
+  // It owns the terminal's state and perhaps its streams: one of it at a time.
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   ~TerminalBackend() override {
     restore();
@@ -325,7 +129,7 @@ class TerminalBackend final : public ConsoleBackend {
   void pause(std::chrono::microseconds length) override;
   bool colorCapable() override;
   bool showsGrid() override { return !screenOn_ || fits_; }
-  int endSignal() override { return gEndSignal; }
+  int endSignal() override { return TerminalState::endSignal(); }
   void finishTone() override;
   void restore() override;
 
@@ -335,24 +139,16 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
  private:
-  void installSignals();
-  void installScreenSignals();
-  void restoreSignals();
-  void stopFlowControl();
   void printMapped(std::string_view cp437Text, bool lineEnd);
   std::string launchTextEraser() const;
 
   bool waitFor(bool wantInput, Clock::time_point deadline);
-  void handleFlags();
+  bool handleFlags();
   KeyCode takeKey();
+  struct KeyEvent;
+  KeyEvent readEvent();
   KeyCode afterEscape();
   void skipSequence(int first);
-  void skipContinuationBytes();
-  void hangUp() {
-    if (gEndSignal == 0) {
-      gEndSignal = SIGHUP;
-    }
-  }
 
   void soundBell();
   void serviceBeeps();
@@ -375,14 +171,7 @@ class TerminalBackend final : public ConsoleBackend {
   int launchColumn_ = 0;
   int launchWidth_ = 0;
 
-  termios savedTermios_{};
-  bool haveTermios_ = false;
-
-  struct sigaction savedActions_[std::size(kHeldSignals)]{};
-  bool savedAction_[std::size(kHeldSignals)]{};
-  sigset_t savedMask_{};
-  sigset_t waitMask_{};
-  bool signalsInstalled_ = false;
+  TerminalState state_;
 
   SCREEN* screen_ = nullptr;
   bool screenOn_ = false;
@@ -437,62 +226,6 @@ void TerminalBackend::printMapped(std::string_view cp437Text, bool lineEnd) {
   std::fflush(out_);
 }
 
-void TerminalBackend::installSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (const int s : kHeldSignals) {
-    sigaddset(&held, s);
-  }
-  sigprocmask(SIG_BLOCK, &held, &savedMask_);
-  // The waits let every signal in; ppoll swaps the mask atomically.
-  waitMask_ = savedMask_;
-  for (const int s : kHeldSignals) {
-    sigdelset(&waitMask_, s);
-  }
-  // Dispositions as at launch, so that restore undoes ncurses' handlers as well as ours.
-  for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
-    savedAction_[i] = sigaction(kHeldSignals[i], nullptr, &savedActions_[i]) == 0;
-  }
-  for (const int s : kEndSignals) {
-    struct sigaction action {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a wait must end at once
-    sigaction(s, &action, nullptr);
-  }
-  signalsInstalled_ = true;
-}
-
-// After newterm: resize and resume are ours, so both redraw from the grid without reading keys.
-// Ctrl-Z stays with ncurses, which suspends and repaints; our resume flag repaints once more.
-void TerminalBackend::installScreenSignals() {
-  const std::pair<int, void (*)(int)> handlers[] = {{SIGWINCH, onResize}, {SIGCONT, onContinue}};
-  for (const auto& [signal, handler] : handlers) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-void TerminalBackend::restoreSignals() {
-  if (!signalsInstalled_) {
-    return;
-  }
-  // Let a signal still held back reach our handler rather than the restored default.
-  const timespec zero{0, 0};
-  ppoll(nullptr, 0, &zero, &waitMask_);
-  for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
-    if (savedAction_[i]) {
-      sigaction(kHeldSignals[i], &savedActions_[i], nullptr);
-      savedAction_[i] = false;
-    }
-  }
-  sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
-  signalsInstalled_ = false;
-}
-
 // The sounding tone is not cut short; tones still queued are dropped, so the end never waits
 // for more than one tone.
 void TerminalBackend::finishTone() {
@@ -522,23 +255,7 @@ void TerminalBackend::restore() {
       std::fflush(out_);
     }
   }
-  if (haveTermios_) {
-    tcsetattr(inFd_, TCSADRAIN, &savedTermios_);
-  }
-  restoreSignals();
-}
-
-// Ctrl-S and Ctrl-Q are keys like any other while the program runs, so they cannot freeze the
-// screen. ncurses keeps the mode as the one to restore after Ctrl-Z; the end gives back the
-// launch settings.
-void TerminalBackend::stopFlowControl() {
-  termios mode{};
-  if (tcgetattr(inFd_, &mode) != 0) {
-    return;
-  }
-  mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  tcsetattr(inFd_, TCSANOW, &mode);
-  def_prog_mode();
+  state_.restore();
 }
 
 // On a terminal with an alternate screen the shell's screen comes back as it was when the screen
@@ -593,9 +310,7 @@ void TerminalBackend::takeScreen() {
     return;
   }
   // ncurses takes its shell mode from the tty as it finds it, so hand back the launch state.
-  if (haveTermios_) {
-    tcsetattr(inFd_, TCSANOW, &savedTermios_);
-  }
+  state_.giveLaunchSettings();
   // The window's size from the terminal itself: not from exported COLUMNS and LINES, nor from
   // terminfo (which use_env(FALSE) alone would pick).
   use_env(FALSE);
@@ -617,10 +332,12 @@ void TerminalBackend::takeScreen() {
 
   cbreak();
   noecho();
-  stopFlowControl();
+  // Ctrl-S and Ctrl-Q stay keys; ncurses keeps that as the mode to restore after Ctrl-Z.
+  state_.stopFlowControl();
+  def_prog_mode();
   keypad(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
-  timeout(0);  // getch never blocks: the waits sleep in ppoll
+  timeout(0);  // reading keys never blocks: the waits sleep in ppoll
   // Sequences that terminfo may not name, or that arrive before keypad mode (typed early).
   define_key("\033[5~", KEY_PPAGE);
   define_key("\033[2~", KEY_IC);
@@ -638,9 +355,7 @@ void TerminalBackend::takeScreen() {
   if (linuxConsole_) {
     putp("\033[10;800]\033[11;247]");  // pitch and length of our tone
   }
-  installScreenSignals();
-  gResized = 0;
-  gContinued = 0;
+  state_.takeResizeAndResume();
   layout();
   shownValid_ = false;
   if (!fits_) {
@@ -765,9 +480,8 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
   if (!screenOn_) {
     return;
   }
-  if (gResized != 0 || gContinued != 0) {
-    handleFlags();  // redraws from the grid just stored
-    return;
+  if (handleFlags()) {
+    return;  // redrawn from the grid just stored
   }
   // Row 25 written or blanked in a 24-row window changes between the grid and the notice.
   const bool fitted = fits_;
@@ -816,23 +530,18 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
 
 // ---- Waiting: signals, resizes and beeps --------------------------------------------------
 
-void TerminalBackend::handleFlags() {
-  if (!screenOn_) {
-    gResized = 0;
-    gContinued = 0;
-    return;
+// After a resize or a resume: everything drawn again. True when it was.
+bool TerminalBackend::handleFlags() {
+  if (!TerminalState::takeRedraw() || !screenOn_) {
+    return false;
   }
-  if (gResized == 0 && gContinued == 0) {
-    return;
-  }
-  gResized = 0;
-  gContinued = 0;
   // The size may have changed while we were stopped too, so always ask the tty.
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
   }
   redrawAll();
+  return true;
 }
 
 // Sleeps in the kernel until input is readable (when `wantInput`), `deadline` passes or a signal
@@ -841,7 +550,7 @@ bool TerminalBackend::waitFor(bool wantInput, Clock::time_point deadline) {
   for (;;) {
     handleFlags();
     serviceBeeps();
-    if (gEndSignal != 0) {
+    if (TerminalState::endSignal() != 0) {
       return false;
     }
     const auto now = Clock::now();
@@ -860,17 +569,17 @@ bool TerminalBackend::waitFor(bool wantInput, Clock::time_point deadline) {
       limit = &ts;
     }
     pollfd input{inFd_, POLLIN, 0};
-    const int n = ppoll(wantInput ? &input : nullptr, wantInput ? 1 : 0, limit, &waitMask_);
+    const int n = ppoll(wantInput ? &input : nullptr, wantInput ? 1 : 0, limit, state_.waitMask());
     if (n < 0) {
       if (errno != EINTR) {
-        hangUp();  // the input cannot be waited on: nothing more will come
+        TerminalState::hangUp();  // the input cannot be waited on: nothing more will come
       }
       continue;
     }
     if (n > 0) {
       if ((input.revents & (POLLERR | POLLNVAL)) != 0 ||
           (input.revents & (POLLHUP | POLLIN)) == POLLHUP) {
-        hangUp();
+        TerminalState::hangUp();
         continue;
       }
       return true;
@@ -909,55 +618,62 @@ void TerminalBackend::pause(std::chrono::microseconds length) {
 
 // ---- Keys ---------------------------------------------------------------------------------
 
+// One key event from curses: a key it decoded, a character, bytes the locale cannot read as a
+// character, or nothing waiting.
+struct TerminalBackend::KeyEvent {
+  enum Kind { kNone, kKey, kCharacter, kUnreadable } kind;
+  int value;
+};
+
+TerminalBackend::KeyEvent TerminalBackend::readEvent() {
+  wint_t value = 0;
+  errno = 0;
+  const int result = get_wch(&value);
+  if (result == KEY_CODE_YES) {
+    return {KeyEvent::kKey, static_cast<int>(value)};
+  }
+  if (result == OK) {
+    return {KeyEvent::kCharacter, static_cast<int>(value)};
+  }
+  return {errno == EILSEQ ? KeyEvent::kUnreadable : KeyEvent::kNone, 0};
+}
+
 // After an Esc curses did not recognise. Whatever already follows it (within the escape delay
 // curses waited) makes it an Alt combination or an unknown sequence: Alt+x is ESC x, Alt+Left
 // is ESC ESC [ D. It is swallowed whole and matches no command; only a lone 27 is Esc.
 KeyCode TerminalBackend::afterEscape() {
-  int next = getch();
-  if (next == ERR) {
+  KeyEvent next = readEvent();
+  if (next.kind == KeyEvent::kNone) {
     return "\x1b";
   }
   // Alt on a key that itself starts with Esc: what follows the inner Esc is that key.
-  while (next == 27) {
-    next = getch();
+  while (next.kind == KeyEvent::kCharacter && next.value == 27) {
+    next = readEvent();
   }
-  skipSequence(next);
+  if (next.kind == KeyEvent::kCharacter) {
+    skipSequence(next.value);
+  }
   return kKeyWithoutCode;
 }
 
 // Takes the rest of a key that began with `first` after an Esc.
 void TerminalBackend::skipSequence(int first) {
-  if (first == '[') {
-    // Parameters may trail by a moment on a slow link, so allow them the escape delay.
-    timeout(kEscapeDelayMs);
+  if (first != '[' && first != 'O') {
+    return;
+  }
+  // Parameters may trail by a moment on a slow link, so allow them the escape delay.
+  timeout(kEscapeDelayMs);
+  if (first == 'O') {
+    readEvent();
+  } else {
     for (int i = 0; i < 32; ++i) {
-      const int c = getch();
-      if (c == ERR || (c >= 0x40 && c <= 0x7E)) {
-        break;
+      const KeyEvent e = readEvent();
+      if (e.kind != KeyEvent::kCharacter || e.value < 0x20 || e.value > 0x3F) {
+        break;  // the final byte, or nothing more
       }
     }
-    timeout(0);
-  } else if (first == 'O') {
-    timeout(kEscapeDelayMs);
-    getch();
-    timeout(0);
-  } else if (first >= 0xC0 && first <= 0xFF && utf8_) {
-    skipContinuationBytes();  // Alt with a letter beyond ASCII
   }
-}
-
-// A character typed in a UTF-8 locale arrives as several bytes; it is one key press.
-void TerminalBackend::skipContinuationBytes() {
-  for (int i = 0; i < 3; ++i) {
-    const int c = getch();
-    if (c == ERR) {
-      return;
-    }
-    if (c < 0x80 || c > 0xBF) {
-      ungetch(c);
-      return;
-    }
-  }
+  timeout(0);
 }
 
 // Takes what curses has until a key that counts. Returns "" when nothing more is waiting.
@@ -965,27 +681,33 @@ KeyCode TerminalBackend::takeKey() {
   const bool reported = inputReported_;
   inputReported_ = false;
   for (bool first = true;; first = false) {
-    errno = 0;
-    const int c = getch();
-    if (c == ERR) {
+    const KeyEvent event = readEvent();
+    if (event.kind == KeyEvent::kNone) {
       // Input was reported but nothing can be read: end of file or EIO, the terminal is gone.
       if (first && reported && ++failedReads_ >= kHangUpReads) {
-        hangUp();
+        TerminalState::hangUp();
       }
       return {};
     }
     failedReads_ = 0;
-    if (c == KEY_RESIZE) {
-      gResized = 1;
+    if (event.kind == KeyEvent::kKey && event.value == KEY_RESIZE) {
+      TerminalState::wantRedraw();
       handleFlags();
       continue;
     }
-    if (c >= 0xC0 && c <= 0xFF && utf8_) {
-      skipContinuationBytes();
-    } else if (c >= 0x80 && c <= 0xBF && utf8_) {
-      continue;  // a stray piece of a character already taken
+    KeyCode key;
+    switch (event.kind) {
+      case KeyEvent::kKey:
+        key = decodeCursesKey(event.value);
+        break;
+      case KeyEvent::kCharacter:
+        key = event.value == 27 ? afterEscape()
+                                : decodeTypedCharacter(static_cast<char32_t>(event.value));
+        break;
+      default:
+        key = kKeyWithoutCode;  // a key press all the same
+        break;
     }
-    KeyCode key = c == 27 ? afterEscape() : decodeCursesKey(c);
     // While the window is too small to show the grid, a key would act unseen (Ins would mark a
     // reading nobody saw): such keys are dropped. Esc is the notice's way out.
     if (!key.empty() && (fits_ || key == "\x1b")) {
@@ -999,11 +721,10 @@ KeyCode TerminalBackend::pollKey() {
     return {};
   }
   // Let held-back signals in, so an interrupt is seen even by a program that only polls.
-  const timespec zero{0, 0};
-  ppoll(nullptr, 0, &zero, &waitMask_);
+  state_.letSignalsIn();
   handleFlags();
   serviceBeeps();
-  if (gEndSignal != 0) {
+  if (TerminalState::endSignal() != 0) {
     return {};
   }
   return takeKey();
@@ -1014,7 +735,7 @@ KeyCode TerminalBackend::waitKey() {
     return {};
   }
   for (;;) {
-    if (gEndSignal != 0) {
+    if (TerminalState::endSignal() != 0) {
       return {};
     }
     KeyCode key = takeKey();

@@ -1,13 +1,11 @@
-// The console shown on a real terminal through ncursesw, and the pure parts of that mapping
-// (keys, colours, stand-in glyphs) that tests check without a terminal.
+// The console shown on a real terminal through ncursesw.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
-#include <string>
 
 #include "platform/console.h"
+#include "platform/terminal_mapping.h"  // the pure mappings it is built on, for tests and tools
 
 namespace platform {
 
@@ -25,74 +23,5 @@ std::unique_ptr<ConsoleBackend> makeTerminalBackend();
 // The same on a terminal given by its file descriptors (benchmarks drive a pseudo-terminal).
 // The descriptors stay owned by the caller and must outlive the backend.
 std::unique_ptr<ConsoleBackend> makeTerminalBackend(int inputFd, int outputFd);
-
-// Curses key numbers as ncurses defines them; the backend checks them against <curses.h>.
-namespace curses_key {
-constexpr int kDown = 0402;
-constexpr int kUp = 0403;
-constexpr int kLeft = 0404;
-constexpr int kRight = 0405;
-constexpr int kHome = 0406;
-constexpr int kBackspace = 0407;
-constexpr int kF0 = 0410;  // F(n) is kF0 + n
-constexpr int kDelete = 0512;
-constexpr int kInsert = 0513;
-constexpr int kPageDown = 0522;
-constexpr int kPageUp = 0523;
-constexpr int kEnter = 0527;
-constexpr int kUpperLeft = 0534;   // keypad 7
-constexpr int kUpperRight = 0535;  // keypad 9
-constexpr int kCentre = 0536;      // keypad 5
-constexpr int kLowerLeft = 0537;   // keypad 1
-constexpr int kLowerRight = 0540;  // keypad 3
-constexpr int kBackTab = 0541;
-constexpr int kEnd = 0550;
-constexpr int kResize = 0632;
-}  // namespace curses_key
-
-// The KeyCode of one key as curses reports it. Returns "" for what is not a key press: KEY_RESIZE
-// and ERR. NUL (Ctrl-@) gives code 0 and scan code 3, as on the PC. A key without a PC scan code
-// gives code 0 followed by 0, which matches no command but still ends a report. Code 27 is a lone
-// Esc; the backend has already told it from a key sequence.
-KeyCode decodeCursesKey(int cursesKey);
-
-// A PC colour 0..7 as a curses colour number: the PC has red in bit 2, curses in bit 0.
-int cursesColor(int pcColor);
-
-// How one cell's colours are drawn.
-struct CellStyle {
-  short foreground = 7;  // curses colour numbers; -1 when drawn without colour
-  short background = 0;
-  bool bold = false;
-  bool reverse = false;
-  bool operator==(const CellStyle&) const = default;
-};
-
-// The style of PC colours `foreground` (0..15) on `background` (0..7) on a terminal with
-// `terminalColors` colours (curses COLORS), or without colour when `terminalColors` is 0.
-// Bright foregrounds use colours 8..15 where there are 16 or more, else bold. Without colour,
-// a bright foreground is bold and a black one on a coloured background is reversed.
-CellStyle cellStyle(int foreground, int background, int terminalColors);
-
-// How a code is shown where the terminal cannot show Unicode.
-struct StandIn {
-  char ascii = '?';      // the character drawn, in stdio text or when `acs` is 0
-  char acs = 0;          // non-zero: the VT100 line-drawing letter (ncurses acs_map index)
-  bool reverse = false;  // a reversed blank: the full block
-  bool operator==(const StandIn&) const = default;
-};
-StandIn standIn(std::uint8_t code);
-
-// How many rows of the grid a window must show: 24 while row 25 is blank on black (so an 80x24
-// window loses nothing), else all 25.
-int rowsToShow(const Grid& grid);
-
-// Whether drawing `after` where `before` is shown changes what the terminal shows. A blank whose
-// background and attributes stay the same is no change, whatever its foreground.
-bool cellChanged(const Cell& before, const Cell& after, int terminalColors);
-
-// The line shown instead of the grid while the window is smaller than 80 by `rowsNeeded`; it
-// fits a 40-column window.
-std::string sizeNotice(int rowsNeeded, int columns, int lines);
 
 }  // namespace platform

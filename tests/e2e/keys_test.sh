@@ -84,6 +84,16 @@ nul_key_ends_a_report() {
   finish_case 1
 }
 
+# In a locale without UTF-8 a UTF-8 character cannot be read as one, but it is still a key press.
+unreadable_character_ends_a_report() {
+  new_case unreadable_character_ends_a_report
+  start_program $DATE LANG=C LC_ALL=C
+  wait_for_row 7 "Press any key to end."
+  send_keys -H c3 a9
+  take_no_data_hint
+  finish_case 1
+}
+
 # tmux sends its own keypad codes (ESC O t, v, p, y) in application keypad mode, the codes
 # other terminals send for the digits with Num Lock on: 4, 6, 0 have no command (the README
 # says so), and neither has 9 where the terminal's description does not name its code, as
@@ -166,5 +176,6 @@ run_case utf8_key_press_is_one_key
 run_case flow_control_keys_are_ignored
 run_case key_typed_while_painting_is_dropped
 run_case nul_key_ends_a_report
+run_case unreadable_character_ends_a_report
 run_case keypad_codes
 e2e_finish

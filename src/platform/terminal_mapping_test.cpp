@@ -1,4 +1,4 @@
-#include "platform/terminal_backend.h"
+#include "platform/terminal_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,31 @@ TEST(DecodeCursesKey, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decodeCursesKey(c.key), c.expected) << c.name;
+  }
+}
+
+// Characters typed beyond ASCII arrive whole; they take their code page 437 code where they have
+// one, as on a PC keyboard, and are a key press without a code otherwise.
+TEST(DecodeTypedCharacter, CodePageCodeOrNone) {
+  const struct {
+    const char* name;
+    char32_t character;
+    KeyCode expected;
+  } cases[] = {
+      {"a", U'a', "a"},
+      {"Esc", 27, "\x1b"},
+      {"DEL as Backspace", 127, "\b"},
+      {"NUL", 0, extended(3)},
+      {"e acute", U'\u00e9', "\x82"},
+      {"sharp s", U'\u00df', "\xe1"},
+      {"pound sign", U'\u00a3', "\x9c"},
+      {"no-break space", U'\u00a0', "\xff"},
+      {"euro sign", U'\u20ac', extended(0)},
+      {"smiley, a glyph of a control code", U'\u263a', extended(0)},
+      {"CJK", U'\u4e2d', extended(0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeTypedCharacter(c.character), c.expected) << c.name;
   }
 }
 

@@ -1,0 +1,193 @@
+#include "platform/terminal_mapping.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+KeyCode decodeCursesKey(int cursesKey) {
+  using namespace curses_key;
+  switch (cursesKey) {
+    case kLeft:
+      return extendedKey(kScanLeft);
+    case kRight:
+      return extendedKey(kScanRight);
+    case kUp:
+      return extendedKey(72);
+    case kDown:
+      return extendedKey(80);
+    case kPageUp:
+    case kUpperRight:
+      return extendedKey(kScanPgUp);
+    case kPageDown:
+    case kLowerRight:
+      return extendedKey(81);
+    case kHome:
+    case kUpperLeft:
+      return extendedKey(71);
+    case kEnd:
+    case kLowerLeft:
+      return extendedKey(79);
+    case kInsert:
+      return extendedKey(kScanIns);
+    case kDelete:
+      return extendedKey(83);
+    case kBackTab:
+      return extendedKey(15);
+    case kCentre:
+      return extendedKey(76);
+    case kF0 + 11:
+      return extendedKey(133);
+    case kF0 + 12:
+      return extendedKey(134);
+    case '\n':
+    case '\r':
+    case kEnter:
+      return "\r";
+    case 8:
+    case 127:
+    case kBackspace:
+      return "\b";
+    default:
+      break;
+  }
+  if (cursesKey >= kF0 + 1 && cursesKey <= kF0 + 10) {
+    return extendedKey(59 + cursesKey - (kF0 + 1));
+  }
+  // NUL (Ctrl-@, Ctrl-Space): the PC reports it as an extended key, scan code 3.
+  if (cursesKey == 0) {
+    return extendedKey(3);
+  }
+  if (cursesKey >= 1 && cursesKey <= 255) {
+    return KeyCode(1, static_cast<char>(cursesKey));
+  }
+  // Any other key press still is one (it ends a report) but matches no command.
+  if (cursesKey > 255 && cursesKey != kResize) {
+    return keyWithoutCode();
+  }
+  return {};
+}
+
+KeyCode decodeTypedCharacter(char32_t character) {
+  if (character < 0x80) {
+    return decodeCursesKey(static_cast<int>(character));
+  }
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    if (cp437Glyph(static_cast<std::uint8_t>(code)) == character) {
+      return KeyCode(1, static_cast<char>(code));
+    }
+  }
+  return keyWithoutCode();
+}
+
+int cursesColor(int pcColor) {
+  const int c = pcColor & 7;
+  return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2);
+}
+
+CellStyle cellStyle(int foreground, int background, int terminalColors) {
+  CellStyle style;
+  if (terminalColors < 8) {
+    style.foreground = -1;
+    style.background = -1;
+    style.bold = foreground >= 8;
+    style.reverse = (background & 7) != 0 && (foreground & 7) == 0;
+    return style;
+  }
+  style.foreground = static_cast<short>(cursesColor(foreground));
+  style.background = static_cast<short>(cursesColor(background));
+  if (foreground >= 8) {
+    if (terminalColors >= 16) {
+      style.foreground = static_cast<short>(style.foreground + 8);
+    } else {
+      style.bold = true;
+    }
+  }
+  return style;
+}
+
+namespace {
+
+// The frame's line drawing and the legend's arrows, with their VT100 line-drawing letters.
+struct LineDrawing {
+  std::uint8_t code;
+  StandIn standIn;
+};
+constexpr LineDrawing kLineDrawing[] = {
+    {26, {'>', '+', false}},  {27, {'<', ',', false}},
+    {179, {'|', 'x', false}}, {180, {'+', 'u', false}},
+    {191, {'+', 'k', false}}, {192, {'+', 'm', false}},
+    {195, {'+', 't', false}}, {196, {'-', 'q', false}},
+    {215, {'+', 'n', false}},  // VT100 has no double lines
+    {217, {'+', 'j', false}}, {218, {'+', 'l', false}},
+    {219, {'#', 0, true}},  // ACS_BLOCK is '#' on xterm; a reversed blank is solid
+};
+
+// Every code's stand-in, as the glyph table gives every code its glyph: ASCII itself, blanks for
+// 0 and 255, line drawing, a letter's base letter (a cell holds one, so a ligature keeps only its
+// first and the row stays aligned), and '?' for the rest.
+const std::array<StandIn, 256>& standIns() {
+  static const std::array<StandIn, 256> table = [] {
+    std::array<StandIn, 256> built{};
+    for (int code = 0; code < 256; ++code) {
+      const auto c = static_cast<std::uint8_t>(code);
+      if (c >= 32 && c <= 126) {
+        built[c] = {static_cast<char>(c), 0, false};
+      } else if (const std::string_view letters = cp437Letters(c); !letters.empty()) {
+        built[c] = {letters.front(), 0, false};
+      }
+    }
+    built[0] = built[255] = {' ', 0, false};
+    for (const LineDrawing& entry : kLineDrawing) {
+      built[entry.code] = entry.standIn;
+    }
+    return built;
+  }();
+  return table;
+}
+
+}  // namespace
+
+StandIn standIn(std::uint8_t code) {
+  return standIns()[code];
+}
+
+namespace {
+
+bool isBlank(const Cell& cell) {
+  return cell.code == 32 || cell.code == 0;
+}
+
+}  // namespace
+
+int rowsToShow(const Grid& grid) {
+  const auto& bottom = grid[kRows - 1];
+  const bool empty = std::all_of(bottom.begin(), bottom.end(), [](const Cell& cell) {
+    return isBlank(cell) && (cell.background & 7) == 0;
+  });
+  return empty ? kRows - 1 : kRows;
+}
+
+bool cellChanged(const Cell& before, const Cell& after, int terminalColors) {
+  if (before == after) {
+    return false;
+  }
+  if (!isBlank(before) || !isBlank(after)) {
+    return true;
+  }
+  // A blank shows no foreground: only its background and attributes can be seen.
+  CellStyle was = cellStyle(before.foreground, before.background & 7, terminalColors);
+  CellStyle now = cellStyle(after.foreground, after.background & 7, terminalColors);
+  was.foreground = now.foreground;
+  return was != now;
+}
+
+std::string sizeNotice(int rowsNeeded, int columns, int lines) {
+  return "Enlarge to 80x" + std::to_string(rowsNeeded) + " (now " + std::to_string(columns) + "x" +
+         std::to_string(lines) + ") - Esc quits";
+}
+
+}  // namespace platform
