@@ -59,7 +59,8 @@ class ConsoleBackend {
   virtual void printLaunchText(std::string_view cp437Text, bool lineEnd) = 0;
   // From here on the backend shows the grid.
   virtual void takeScreen() = 0;
-  // Shows the grid and the cursor; called whenever the program waits.
+  // Shows the grid and the cursor; called with a grid that changed, before keys are read or the
+  // program waits.
   virtual void present(const Grid& grid, Position cursor) = 0;
   // A waiting key, or an empty KeyCode at once when none is waiting.
   virtual KeyCode pollKey() = 0;
