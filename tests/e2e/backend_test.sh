@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The terminal backend's own paths: a window resized under the day screen, a stop and resume,
-# line drawing in a locale without UTF-8, terminals it cannot use, tones, a signal during a
-# report, and editing at the date prompt.
+# The terminal backend's own paths: a window resized under the day screen, a stop and resume
+# (by signal and by Ctrl-Z), line drawing in a locale without UTF-8, terminals it cannot use,
+# tones, a signal during a report, and editing at the date prompt.
 source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
 
@@ -39,6 +39,25 @@ resume_repaints() {
   wait_for_screen "1=Written while stopped" "7="
   kill -CONT "$pid" || fail "could not resume $pid"
   wait_for_screen "1=" "3:13:$TOP_EDGE█" "7:36:DAY #69 " "24:1:←→  previous/next "
+  send_keys C-s Right
+  wait_for_screen "7:36:DAY #70 "
+  send_keys Escape
+  finish_case 0
+}
+
+# Ctrl-Z under a shell with job control: the shell's screen comes back while the program is
+# stopped, and after fg its screen and its settings (Ctrl-S a plain key) are back too.
+suspend_with_ctrl_z() {
+  new_case suspend_with_ctrl_z
+  make_data "$CASE_DIR"
+  # The program as a job of its own; once stopped, a line typed to the shell brings it back.
+  PANE_WRAP="sh -c 'set -m; \"\$0\"; read -r line; fg'" start_program $DATE
+  wait_for_screen "7:36:DAY #69 "
+  send_keys C-z
+  wait_until "the shell's screen" test "$(pane_field alternate_on)" = 0
+  wait_for_screen "2=TOLVENAR  Version 1.2 R" "7="
+  send_keys Enter
+  wait_for_screen "3:13:$TOP_EDGE█" "7:36:DAY #69 " "24:1:←→  previous/next "
   send_keys C-s Right
   wait_for_screen "7:36:DAY #70 "
   send_keys Escape
@@ -152,6 +171,7 @@ date_prompt_editing() {
 
 run_case resize_recentres
 run_case resume_repaints
+run_case suspend_with_ctrl_z
 run_case line_drawing_without_utf8
 run_case unusable_terminals
 run_case bells_are_bounded
