@@ -1,4 +1,5 @@
 // init, status and mark: a reader's own reading folder, set up and looked after.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
@@ -204,7 +205,8 @@ int runStatus(const Command& command, Context& context) {
         << "; tolvenar would report missing data\n";
     good = false;
   } else {
-    const int read = marker.damaged ? 0 : marker.lastRead;
+    // A plan shorter than 366 days can still have 366 marked, which counts as all of it.
+    const int read = std::min(marker.damaged ? 0 : marker.lastRead, length);
     out << "next reading: plan day " << marker.next << " of " << length << ": " << *reading << '\n'
         << "progress: " << read << " of " << length << " plan days read (" << percent(read, length)
         << "%)\n";

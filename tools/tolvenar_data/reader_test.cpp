@@ -180,6 +180,11 @@ TEST_F(ReaderCommands, StatusNamesWhatTheProgramWouldMiss) {
   EXPECT_NE(out_.str().find("day 69 of the year, which splift.pas does not hold"),
             std::string::npos)
       << said();
+  // A short plan with its last day marked is read to its end, not beyond.
+  writeFile((dir_ / "marker").string(), " 366");
+  run({"status", dir_.string()});
+  EXPECT_NE(out_.str().find("progress: 10 of 10 plan days read (100%)"), std::string::npos)
+      << said();
   EXPECT_EQ(run({"status", (dir_ / "nowhere").string()}), kExitProblems);
   EXPECT_EQ(run({"status"}), kExitUsage);
 }
