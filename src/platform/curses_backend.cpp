@@ -11,14 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <string>
-#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/terminal_backend.h"
