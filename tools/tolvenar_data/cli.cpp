@@ -87,9 +87,10 @@ constexpr const char* kCheckHelp =
 constexpr const char* kInitHelp =
     "Usage: tolvenar-data init DIR [--plan whole|side-by-side] [--force]\n"
     "Make DIR if needed and put splift.pas and readings of the sample data there: the plan\n"
-    "through the whole Bible in a year, or with --plan side-by-side the plan that reads the\n"
-    "Old and the New Testament side by side. Nothing is written when either file is already\n"
-    "there, unless --force, which replaces those two and never the marker.\n";
+    "through the whole Bible in a year, or with --plan side-by-side the plan with two\n"
+    "readings a day, the Old Testament and the Psalms with the New Testament. Nothing is\n"
+    "written when either file is already there, unless --force, which replaces those two and\n"
+    "never the marker.\n";
 
 constexpr const char* kStatusHelp =
     "Usage: tolvenar-data status DIR\n"

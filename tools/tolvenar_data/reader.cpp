@@ -166,8 +166,10 @@ int runInit(const Command& command, Context& context) {
     context.out << "wrote " << (dir / file.name).string() << " (" << file.bytes.size()
                 << " bytes)\n";
   }
-  context.out << (planName == "whole" ? "plan: the whole Bible in a year\n"
-                                      : "plan: the Old and the New Testament side by side\n")
+  context.out << (planName == "whole"
+                      ? "plan: the whole Bible in a year\n"
+                      : "plan: two readings a day, the Old Testament and the Psalms with the New "
+                        "Testament\n")
               << "next: cd " << shellWord(dir.string()) << " && tolvenar\n";
   return kExitOk;
 }
