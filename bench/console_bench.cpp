@@ -137,6 +137,38 @@ long visibleChangeBytes(const platform::Grid& before, const platform::Grid& afte
   return bytes;
 }
 
+// A pseudo-terminal of the screen's size whose master side reads without blocking; closed,
+// after a last drain, when it goes out of scope.
+class Pty {
+ public:
+  Pty() {
+    winsize size{};
+    size.ws_row = platform::kRows;
+    size.ws_col = platform::kColumns;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) == 0) {
+      fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    } else {
+      master_ = slave_ = -1;
+    }
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  ~Pty() {
+    if (master_ >= 0) {
+      drain(master_);
+      close(slave_);
+      close(master_);
+    }
+  }
+  bool ok() const { return master_ >= 0; }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
 // One present of the next day's screen, as a step with Left or Right makes, to an xterm-type
 // pseudo-terminal in a UTF-8 locale; "bytes" is what one such update writes, "floor" the glyph
 // bytes of the cells it changes, "ratio" the two divided. Argument 1: the blanks around the card
@@ -144,16 +176,13 @@ long visibleChangeBytes(const platform::Grid& before, const platform::Grid& afte
 void BM_PresentChangedDay(benchmark::State& state) {
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = platform::kRows;
-  size.ws_col = platform::kColumns;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+  Pty pty;
+  if (!pty.ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  const int master = pty.master();
+  const int slave = pty.slave();
   {
     auto backend = platform::makeTerminalBackend(slave, slave);
     backend->takeScreen();
@@ -179,9 +208,6 @@ void BM_PresentChangedDay(benchmark::State& state) {
                               (static_cast<double>(floor) / 2);
     backend->restore();
   }
-  drain(master);
-  close(slave);
-  close(master);
 }
 BENCHMARK(BM_PresentChangedDay)->Arg(0)->Arg(1);
 
@@ -190,15 +216,11 @@ BENCHMARK(BM_PresentChangedDay)->Arg(0)->Arg(1);
 class BareCurses {
  public:
   bool open() {
-    winsize size{};
-    size.ws_row = platform::kRows;
-    size.ws_col = platform::kColumns;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    if (!pty_.ok()) {
       return false;
     }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    out_ = fdopen(dup(slave_), "w");
-    in_ = fdopen(dup(slave_), "r");
+    out_ = fdopen(dup(pty_.slave()), "w");
+    in_ = fdopen(dup(pty_.slave()), "r");
     screen_ = newterm(nullptr, out_, in_);
     set_term(screen_);
     start_color();
@@ -211,9 +233,6 @@ class BareCurses {
       delscreen(screen_);
       std::fclose(out_);
       std::fclose(in_);
-      drain(master_);
-      close(slave_);
-      close(master_);
     }
   }
   // Draws the cells of `grid` that `draw` selects and refreshes; returns the bytes written.
@@ -238,12 +257,11 @@ class BareCurses {
     }
     move(platform::kRows - 1, 0);
     refresh();
-    return drain(master_);
+    return drain(pty_.master());
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  Pty pty_;
   FILE* out_ = nullptr;
   FILE* in_ = nullptr;
   SCREEN* screen_ = nullptr;
@@ -270,16 +288,13 @@ void BM_SampleDataSteps(benchmark::State& state) {
   }
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = platform::kRows;
-  size.ws_col = platform::kColumns;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+  Pty pty;
+  if (!pty.ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  const int master = pty.master();
+  const int slave = pty.slave();
   for (auto _ : state) {
     // The program's backend first, then the bare screen: curses has one current screen.
     double bytes[7] = {};
@@ -323,8 +338,6 @@ void BM_SampleDataSteps(benchmark::State& state) {
     state.counters["later_worst_ratio"] = worstLater;
     state.counters["later_worst_per_glyph"] = worstGlyphs;
   }
-  close(slave);
-  close(master);
 }
 BENCHMARK(BM_SampleDataSteps)->Iterations(1);
 
