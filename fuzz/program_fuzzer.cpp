@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_EXPECT(after == before || (!before && after && after->empty()),
                 std::string(name) + " was changed");
   }
-  // "marker" changes only by Ins, and then holds what the program reads back and the check
-  // accepts.
+  // "marker" changes only by Ins, and then begins with a field the program itself writes.
   const std::optional<std::string> markerAfter = fuzz::readFile(data::MarkerFileName);
   bool insPressed = false;
   for (const platform::KeyCode& key : keys) {
