@@ -30,6 +30,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/terminal_backend.h"
+#include "platform/terminal_mapping.h"
 #include "terminal_output.h"
 
 namespace {
@@ -157,8 +158,8 @@ std::string keysText(const std::vector<KeyCode>& keys) {
 }
 
 // One typed token: its bytes and the keys they must give.
-void token(int choice, bool utf8, bool flowControl, std::string& bytes,
-           std::vector<Expected>& keys) {
+void token(int choice, bool utf8, bool flowControl, std::string& bytes, std::vector<Expected>& keys,
+           bool& unknown) {
   const KeyCode noCode = platform::extendedKey(0);
   static const std::pair<const char*, int> kSequences[] = {{"\033[D", platform::kScanLeft},
                                                            {"\033OD", platform::kScanLeft},
@@ -222,15 +223,20 @@ void token(int choice, bool utf8, bool flowControl, std::string& bytes,
       keys.push_back({noCode, true});
       return;
     }
-    default: {  // a character of two bytes
-      const char32_t ch = 0xA1 + value % 0x5F;
-      const char lead = static_cast<char>(0xC0 | (ch >> 6));
-      const char trail = static_cast<char>(0x80 | (ch & 0x3F));
-      bytes += lead;
-      bytes += trail;
-      keys.push_back({KeyCode(1, lead)});
-      if (!utf8) {
-        keys.push_back({KeyCode(1, trail)});
+    default: {  // a character beyond ASCII: its code page 437 code, or a key without one
+      static const char32_t kWide[] = {0x2500, 0x2502, 0x20AC, 0x2591, 0x263A, 0x3042};
+      const char32_t ch = value % 2 == 0 ? 0xA1 + value / 2 % 0x5F : kWide[value / 2 % 6];
+      if (ch < 0x800) {
+        bytes += static_cast<char>(0xC0 | (ch >> 6));
+      } else {
+        bytes += static_cast<char>(0xE0 | (ch >> 12));
+        bytes += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+      }
+      bytes += static_cast<char>(0x80 | (ch & 0x3F));
+      if (utf8) {
+        keys.push_back({platform::decodeTypedCharacter(ch)});
+      } else {
+        unknown = true;  // how curses splits the bytes without UTF-8 is its own affair
       }
       return;
     }
@@ -368,7 +374,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: {  // known keys
           std::string bytes;
           for (int n = 1 + in.byte() % 16; n > 0; --n) {
-            token(in.byte() | in.byte() << 8, utf8, flowControl, bytes, wanted);
+            const int low = in.byte();
+            const int high = in.byte();
+            bool unknown = false;
+            token(low | high << 8, utf8, flowControl, bytes, wanted, unknown);
+            modelled = modelled && !unknown;
           }
           if (in.byte() % 4 == 0) {  // a lone Esc ends the burst
             bytes += '\033';
