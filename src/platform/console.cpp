@@ -338,7 +338,8 @@ void Console::pauseSeconds(double seconds) {
     return;
   }
   present();
-  backend().pause(std::chrono::microseconds(std::llround(ticks * 1e6 / kTicksPerSecond)));
+  backend().pause(
+      std::chrono::microseconds(std::llround(static_cast<double>(ticks) * 1e6 / kTicksPerSecond)));
   endIfSignalled();
 }
 

@@ -230,7 +230,7 @@ TEST_F(ConsoleTest, PauseCountsClockTicks) {
   screen.pauseSeconds(0);
   ASSERT_EQ(backend.pauses().size(), 1u);
   // Ten ticks of 1/18.2065 s.
-  EXPECT_NEAR(backend.pauses()[0].count(), 549254, 2);
+  EXPECT_NEAR(static_cast<double>(backend.pauses()[0].count()), 549254, 2);
 }
 
 // readLine: what the user types, and what the line gives.
