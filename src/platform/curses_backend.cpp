@@ -136,6 +136,12 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
  private:
+  // Bytes for the terminal itself that terminfo does not describe (the Linux console's tone
+  // settings), sent to this backend's terminal rather than to standard output as putp would.
+  void sendRaw(const char* bytes) {
+    std::fputs(bytes, out_);
+    std::fflush(out_);
+  }
   void printMapped(std::string_view cp437Text, bool lineEnd);
   std::string launchTextEraser() const;
 
@@ -240,7 +246,7 @@ void TerminalBackend::restore() {
   restored_ = true;
   if (screenOn_) {
     if (linuxConsole_) {
-      putp("\033[10]\033[11]");  // the console's own bell pitch and length
+      sendRaw("\033[10]\033[11]");  // the console's own bell pitch and length
     }
     const std::string eraser = launchTextEraser();  // while terminfo is still ours
     endwin();  // also gives back the cursor shape and the normal screen
@@ -350,7 +356,7 @@ void TerminalBackend::takeScreen() {
   const char* term = std::getenv("TERM");
   linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   if (linuxConsole_) {
-    putp("\033[10;800]\033[11;247]");  // pitch and length of our tone
+    sendRaw("\033[10;800]\033[11;247]");  // pitch and length of our tone
   }
   state_.takeResizeAndResume();
   layout();
