@@ -96,7 +96,7 @@ platform::Grid dayScreen(int day, int blankForeground = 7) {
   for (int row = 0; row < 4; ++row) {
     std::string line;
     for (int word = 0; line.size() < 44; ++word) {
-      line += kWords[(day * 5 + row * 7 + word * 3) % std::size(kWords)];
+      line += kWords[static_cast<std::size_t>(day * 5 + row * 7 + word * 3) % std::size(kWords)];
       line += ' ';
     }
     console.setCursor(7 + row, 14);
@@ -129,8 +129,9 @@ long visibleChangeBytes(const platform::Grid& before, const platform::Grid& afte
   long bytes = 0;
   for (int r = 0; r < platform::kRows; ++r) {
     for (int c = 0; c < platform::kColumns; ++c) {
-      if (platform::cellChanged(before[r][c], after[r][c], 256)) {
-        bytes += static_cast<long>(platform::cp437Utf8(after[r][c].code).size());
+      if (platform::cellChanged(platform::cellAt(before, r, c), platform::cellAt(after, r, c),
+                                256)) {
+        bytes += static_cast<long>(platform::cp437Utf8(platform::cellAt(after, r, c).code).size());
       }
     }
   }
@@ -242,7 +243,7 @@ class BareCurses {
     for (int r = 0; r < platform::kRows; ++r) {
       for (int c = 0; c < platform::kColumns; ++c) {
         if (draw(r, c)) {
-          const platform::Cell& cell = grid[r][c];
+          const platform::Cell& cell = platform::cellAt(grid, r, c);
           const short pair = static_cast<short>(1 + cell.foreground * 8 + cell.background);
           init_pair(
               pair,
@@ -323,7 +324,8 @@ void BM_SampleDataSteps(benchmark::State& state) {
       }
       bare.update(before, [](int, int) { return true; });
       const double bareBytes = static_cast<double>(bare.update(after, [&](int r, int c) {
-        return platform::cellChanged(before[r][c], after[r][c], 256);
+        return platform::cellChanged(platform::cellAt(before, r, c), platform::cellAt(after, r, c),
+                                     256);
       }));
       if (step == 1) {
         state.counters["first_bytes"] = bytes[step];

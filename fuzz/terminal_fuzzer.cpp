@@ -181,7 +181,7 @@ void token(int choice, bool utf8, bool flowControl, std::string& bytes, std::vec
     }
     case 3: {  // control characters that the line discipline passes on
       static const char kPassed[] = {1, 2, 5, 6, 7, 9, 11, 12, 14, 16, 20, 24, 25, 29, 30, 31};
-      char c = kPassed[value % sizeof kPassed];
+      char c = kPassed[static_cast<std::size_t>(value) % sizeof kPassed];
       if (!flowControl && value % 5 == 0) {
         c = value % 2 == 0 ? 0x13 : 0x11;  // Ctrl-S and Ctrl-Q, once flow control is off
       }
@@ -203,7 +203,8 @@ void token(int choice, bool utf8, bool flowControl, std::string& bytes, std::vec
       return;
     }
     case 5: {
-      const auto& [sequence, scan] = kSequences[value % std::size(kSequences)];
+      const auto& [sequence, scan] =
+          kSequences[static_cast<std::size_t>(value) % std::size(kSequences)];
       bytes += sequence;
       keys.push_back({platform::extendedKey(scan)});
       return;
@@ -225,7 +226,8 @@ void token(int choice, bool utf8, bool flowControl, std::string& bytes, std::vec
     }
     default: {  // a character beyond ASCII: its code page 437 code, or a key without one
       static const char32_t kWide[] = {0x2500, 0x2502, 0x20AC, 0x2591, 0x263A, 0x3042};
-      const char32_t ch = value % 2 == 0 ? 0xA1 + value / 2 % 0x5F : kWide[value / 2 % 6];
+      const char32_t ch =
+          value % 2 == 0 ? static_cast<char32_t>(0xA1 + value / 2 % 0x5F) : kWide[value / 2 % 6];
       if (ch < 0x800) {
         bytes += static_cast<char>(0xC0 | (ch >> 6));
       } else {
@@ -295,7 +297,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   const int setup = in.byte();
-  const std::string terminal = kTerminals[setup % std::size(kTerminals)];
+  const std::string terminal = kTerminals[static_cast<std::size_t>(setup) % std::size(kTerminals)];
   const bool utf8 = (setup & 0x80) == 0;
   // A window that starts at 4x10 or more: ncurses sizes its output buffer from the window it
   // starts in, and in one of a row or two and a column it splits its own escape sequences around

@@ -41,7 +41,7 @@ void computeToday() {
   int dayOfYear = 0;
   // The month bound keeps a month outside 1..12 from reading past the table.
   for (int month = 1; month < Today.Month && month <= 12; ++month) {
-    dayOfYear += DaysInMonth[month];
+    dayOfYear += DaysInMonth[static_cast<std::size_t>(month)];
   }
   dayOfYear += Today.DayOfMonth;
   Today.DayOfYear = dayOfYear;

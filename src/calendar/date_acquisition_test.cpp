@@ -77,7 +77,7 @@ class AcquireToday : public ::testing::Test {
     // Everything written stands in the colour in force.
     for (int row = 1; row <= 11; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const platform::Cell& cell = shot.grid[row - 1][column - 1];
+        const platform::Cell& cell = platform::cellAt(shot.grid, row - 1, column - 1);
         ASSERT_TRUE(cell.foreground == 4 && cell.background == 0)
             << "row " << row << " column " << column;
       }

@@ -130,7 +130,7 @@ void Console::setColor(int foreground, int background) {
 
 void Console::scrollWindow() {
   for (int row = 0; row < kTextWindowLastRow - 1; ++row) {
-    grid_[row] = grid_[row + 1];
+    grid_[static_cast<std::size_t>(row)] = grid_[static_cast<std::size_t>(row) + 1];
   }
   grid_[kTextWindowLastRow - 1].fill(cellOf(32));
 }
@@ -156,7 +156,7 @@ Cell Console::cellOf(std::uint8_t code) const {
 }
 
 void Console::putChar(std::uint8_t code) {
-  grid_[cursor_.row - 1][cursor_.column - 1] = cellOf(code);
+  cellAt(grid_, cursor_.row - 1, cursor_.column - 1) = cellOf(code);
   advance();
 }
 
@@ -268,7 +268,7 @@ void Console::eraseEcho(std::string& entry) {
   } else if (cursor_.row > 1) {
     cursor_ = Position{cursor_.row - 1, kColumns};
   }
-  grid_[cursor_.row - 1][cursor_.column - 1] = cellOf(32);
+  cellAt(grid_, cursor_.row - 1, cursor_.column - 1) = cellOf(32);
 }
 
 std::string Console::readLine(std::string_view prompt) {
@@ -364,7 +364,7 @@ void Console::printAfterEnd(std::string_view cp437Text) {
 
 std::string rowText(const Grid& grid, int row) {
   std::string text;
-  for (const Cell& cell : grid[row - 1]) {
+  for (const Cell& cell : grid[static_cast<std::size_t>(row) - 1]) {
     text += cp437Utf8(cell.code);
   }
   return text;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ struct Cell {
 };
 
 using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+
+// The cell at a 0-based row and column that lie inside the grid.
+inline Cell& cellAt(Grid& grid, int row, int column) {
+  return grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+inline const Cell& cellAt(const Grid& grid, int row, int column) {
+  return grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
 
 // True for the codes that writeText performs instead of showing: 7, 9..13 and 28..31.
 bool isControlCode(std::uint8_t code);
@@ -116,7 +125,7 @@ class Console {
 
   // Reading the model back (tests and backends).
   const Grid& grid() const { return grid_; }
-  const Cell& cell(int row, int column) const { return grid_[row - 1][column - 1]; }
+  const Cell& cell(int row, int column) const { return cellAt(grid_, row - 1, column - 1); }
   Position cursor() const { return cursor_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }

@@ -446,7 +446,7 @@ void TerminalBackend::redrawAll() {
   if (fits_) {
     for (int r = 0; r < rowsShown_; ++r) {
       for (int c = 0; c < kColumns; ++c) {
-        drawCell(r, c, last_[r][c]);
+        drawCell(r, c, cellAt(last_, r, c));
       }
     }
     shown_ = last_;
@@ -504,9 +504,11 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
     bool unseen = false;
     for (int r = 0; r < rowsShown_; ++r) {
       for (int c = 0; c < kColumns; ++c) {
-        if (shown_[r][c] != grid[r][c] && !cellChanged(shown_[r][c], grid[r][c], colors_)) {
-          drawCell(r, c, grid[r][c]);
-          shown_[r][c] = grid[r][c];
+        const Cell& cell = cellAt(grid, r, c);
+        Cell& shown = cellAt(shown_, r, c);
+        if (shown != cell && !cellChanged(shown, cell, colors_)) {
+          drawCell(r, c, cell);
+          shown = cell;
           unseen = true;
         }
       }
@@ -517,9 +519,11 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
   }
   for (int r = 0; r < rowsShown_; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      if (!shownValid_ || shown_[r][c] != grid[r][c]) {
-        drawCell(r, c, grid[r][c]);
-        shown_[r][c] = grid[r][c];
+      const Cell& cell = cellAt(grid, r, c);
+      Cell& shown = cellAt(shown_, r, c);
+      if (!shownValid_ || shown != cell) {
+        drawCell(r, c, cell);
+        shown = cell;
       }
     }
   }

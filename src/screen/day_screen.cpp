@@ -144,7 +144,7 @@ Drawing drawDayScreen() {
 
   setColour(scheme.dateBlock);
   writeAt(5, kTextColumn, ShownDay.WeekdayName);
-  const std::string date = calendar::MonthNames[ShownDay.Month] + " " +
+  const std::string date = calendar::MonthNames[static_cast<std::size_t>(ShownDay.Month)] + " " +
                            std::to_string(ShownDay.DayOfMonth) + ", " + Today.YearText;
   // Right-aligned: the last character on column 65.
   writeAt(5, 66 - static_cast<int>(date.size()), date);

@@ -282,7 +282,7 @@ TEST(FailureReports, TextsAndRows) {
       EXPECT_EQ(line.substr(0, text.size()), text) << "row " << r;
       EXPECT_EQ(trimmed(line.substr(text.size())), "") << "row " << r;
     }
-    EXPECT_EQ(shown[c.rows[1].first - 1][0].foreground, 10);
+    EXPECT_EQ(platform::cellAt(shown, c.rows[1].first - 1, 0).foreground, 10);
     // The key that ends the report is left unread, and the screen is blank at the end.
     EXPECT_EQ(backend.keysWaiting(), 0u);
     EXPECT_EQ(platform::console().readKey(), kRight);

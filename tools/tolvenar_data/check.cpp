@@ -19,8 +19,9 @@ struct Checker {
 
   // Length, record count and the records missing at the end; gives the records to examine.
   int examineLength(const char* file, const std::string& bytes, int length) {
-    const std::size_t whole = bytes.size() / length;
-    const int count = static_cast<int>(whole) + (bytes.size() % length != 0 ? 1 : 0);
+    const auto unit = static_cast<std::size_t>(length);
+    const std::size_t whole = bytes.size() / unit;
+    const int count = static_cast<int>(whole) + (bytes.size() % unit != 0 ? 1 : 0);
     note(file, std::to_string(count) + (count == 1 ? " record" : " records") + " of " +
                    std::to_string(length) + " bytes");
     if (const std::optional<std::string> partial = partialRecordFinding(bytes.size(), length)) {
@@ -52,7 +53,8 @@ struct Checker {
     }
     const int count = examineLength(kDayFileName, *bytes, kDayRecordLength);
     for (int n = 1; n <= count; ++n) {
-      std::string record = bytes->substr((n - 1) * kDayRecordLength, kDayRecordLength);
+      std::string record =
+          bytes->substr(static_cast<std::size_t>(n - 1) * kDayRecordLength, kDayRecordLength);
       record.resize(kDayRecordLength, '\0');  // bytes past the end read as code 0
       const std::string_view text = std::string_view(record).substr(0, kTextWidth);
       std::string_view heading = std::string_view(record).substr(kTextWidth);
@@ -64,7 +66,7 @@ struct Checker {
         if (const std::optional<Finding> hidden = hiddenHeadingFinding(heading)) {
           finding(kDayFileName, n, hidden->message);
         }
-        heading = heading.substr(0, *mark - 1);
+        heading = heading.substr(0, static_cast<std::size_t>(*mark - 1));
       }
       findingsOf(kDayFileName, n, controlCodeFindings(heading, "heading"));
       findingsOf(kDayFileName, n, controlCodeFindings(text, "text"));
@@ -81,7 +83,8 @@ struct Checker {
     }
     const int count = examineLength(kReadingFileName, *bytes, kReadingRecordLength);
     for (int n = 1; n <= count; ++n) {
-      std::string record = bytes->substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
+      std::string record = bytes->substr(static_cast<std::size_t>(n - 1) * kReadingRecordLength,
+                                         kReadingRecordLength);
       record.resize(kReadingRecordLength, '\0');
       if (isAbsentField(record)) {
         finding(kReadingFileName, n, absentFinding(false));

@@ -34,7 +34,7 @@ DecodedLine decodeUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    int length = 0;
+    std::size_t length = 0;
     char32_t ch = 0;
     char32_t minimum = 0;
     if (lead < 0x80) {
@@ -56,11 +56,11 @@ DecodedLine decodeUtf8(std::string_view bytes) {
       line.badColumn = static_cast<int>(line.chars.size()) + 1;
       return line;
     }
-    if (bytes.size() - i < static_cast<std::size_t>(length)) {
+    if (bytes.size() - i < length) {
       line.badColumn = static_cast<int>(line.chars.size()) + 1;
       return line;
     }
-    for (int k = 1; k < length; ++k) {
+    for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(bytes[i + k]);
       if ((next & 0xC0) != 0x80) {
         line.badColumn = static_cast<int>(line.chars.size()) + 1;

@@ -10,7 +10,7 @@ namespace {
 std::string field(std::size_t width, std::initializer_list<int> blanks, char fill = 'x') {
   std::string text(width, fill);
   for (int p : blanks) {
-    text[p - 1] = ' ';
+    text[static_cast<std::size_t>(p - 1)] = ' ';
   }
   return text;
 }
@@ -63,7 +63,7 @@ TEST(DataToolHeading, MarkIsTheHighestStarUpToPosition20) {
   for (const Case& c : cases) {
     std::string heading(40, 'h');
     for (int p : c.stars) {
-      heading[p - 1] = '*';
+      heading[static_cast<std::size_t>(p - 1)] = '*';
     }
     EXPECT_EQ(highlightMarkPosition(heading), c.mark) << heading;
   }

@@ -519,7 +519,8 @@ Conversion dumpDayFile(std::string_view name, std::string_view records) {
   out += '\n';
   const int count = static_cast<int>(records.size() / kDayRecordLength);
   for (int n = 1; n <= count; ++n) {
-    const std::string_view record = records.substr((n - 1) * kDayRecordLength, kDayRecordLength);
+    const std::string_view record =
+        records.substr(static_cast<std::size_t>(n - 1) * kDayRecordLength, kDayRecordLength);
     std::string_view text = record.substr(0, kTextWidth);
     std::string_view heading = record.substr(kTextWidth, kHeadingWidth);
     if (isAbsentField(heading)) {
@@ -532,7 +533,7 @@ Conversion dumpDayFile(std::string_view name, std::string_view records) {
         report.record(n, hidden->message + ", and a source cannot hold it");
         continue;
       }
-      heading = heading.substr(0, *mark - 1);
+      heading = heading.substr(0, static_cast<std::size_t>(*mark - 1));
     } else {
       heading = withoutTrailingBlanks(heading);
     }
@@ -558,8 +559,8 @@ Conversion dumpReadingFile(std::string_view name, std::string_view records) {
   out += '\n';
   const int count = static_cast<int>(records.size() / kReadingRecordLength);
   for (int n = 1; n <= count; ++n) {
-    const std::string_view record =
-        records.substr((n - 1) * kReadingRecordLength, kReadingRecordLength);
+    const std::string_view record = records.substr(
+        static_cast<std::size_t>(n - 1) * kReadingRecordLength, kReadingRecordLength);
     if (isAbsentField(record)) {
       report.record(n, absentFinding(false));
       continue;
