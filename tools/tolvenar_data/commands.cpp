@@ -27,12 +27,4 @@ bool requireDirectory(const fs::path& dir, std::ostream& err) {
   return true;
 }
 
-std::string glyphs(std::string_view cp437Text) {
-  std::string text;
-  for (char c : cp437Text) {
-    text += platform::cp437Utf8(static_cast<std::uint8_t>(c));
-  }
-  return text;
-}
-
 }  // namespace datatool

@@ -43,9 +43,6 @@ void printReport(const WriteOutcome& outcome, std::ostream& err);
 // True when `dir` is a folder (or a link to one); otherwise says so.
 bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);
 
-// The bytes of a file as code page 437 glyphs, never as raw bytes.
-std::string glyphs(std::string_view cp437Text);
-
 }  // namespace datatool
 
 namespace datatool {

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/records.h"
 
@@ -91,12 +92,12 @@ std::optional<Finding> loneLastWordFinding(std::string_view text) {
     return std::nullopt;
   }
   last.remove_prefix(last.find_first_not_of(' '));
-  last = last.substr(0, last.find_last_not_of(' ') + 1);
+  last = platform::withoutTrailingBlanks(last);
   if (last.find(' ') != std::string_view::npos) {
     return std::nullopt;
   }
   // A lone last line is the text's last word, so it starts after the text's last inner blank.
-  const std::string_view used = text.substr(0, text.find_last_not_of(' ') + 1);
+  const std::string_view used = platform::withoutTrailingBlanks(text);
   const std::size_t start = used.size() - last.size();
   const std::string word = platform::cp437TextUtf8(last);
   return Finding{static_cast<int>(start) + 1,

@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "data/data_files.h"
+#include "platform/cp437.h"
+#include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/commands.h"
@@ -66,7 +68,7 @@ std::optional<std::string> readingOf(const std::optional<std::string>& readings,
   if (isAbsentField(record)) {
     return std::nullopt;
   }
-  return glyphs(data::trimReadingRef(record));
+  return platform::cp437TextUtf8(data::trimReadingRef(record));
 }
 
 int percent(int part, int whole) {
@@ -230,9 +232,10 @@ int runStatus(const Command& command, Context& context) {
     return kExitProblems;
   }
   const data::ShownHeading shown = data::findHighlightMark(heading);
-  std::string text = glyphs(shown.text);
-  text.erase(text.find_last_not_of(' ') + 1);
-  out << ": \"" << text << "\"" << (shown.Highlighted ? " (highlighted)" : "") << '\n';
+  // Trimmed after the glyphs are made: code 0 shows as a blank and goes with the blanks.
+  const std::string glyphs = platform::cp437TextUtf8(shown.text);
+  out << ": \"" << platform::withoutTrailingBlanks(glyphs) << "\""
+      << (shown.Highlighted ? " (highlighted)" : "") << '\n';
   return good ? kExitOk : kExitProblems;
 }
 

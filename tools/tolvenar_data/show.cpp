@@ -13,6 +13,7 @@
 #include "platform/platform_error.h"
 #include "platform/record_file.h"
 #include "platform/scripted_backend.h"
+#include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/commands.h"
 #include "tolvenar_data/records.h"
@@ -82,9 +83,7 @@ std::string colourSequence(const platform::Cell& cell) {
 void printGrid(const platform::Grid& grid, bool colour, std::ostream& out) {
   for (int row = 1; row <= platform::kRows; ++row) {
     if (!colour) {
-      std::string text = platform::rowText(grid, row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      out << text << '\n';
+      out << platform::withoutTrailingBlanks(platform::rowText(grid, row)) << '\n';
       continue;
     }
     // Sequences come only from the cells' colours; every character is a glyph.

@@ -460,20 +460,15 @@ std::optional<std::string> decodeField(std::string_view bytes, int record, std::
     report.record(record, found.message + ", and a source cannot hold it");
     good = false;
   }
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto code = static_cast<std::uint8_t>(bytes[i]);
-    if (code == 0) {
-      report.record(record, std::string(what) + " position " + std::to_string(i + 1) +
-                                " holds code 0, which a source cannot hold");
-      good = false;
-    } else {
-      text += platform::cp437Utf8(code);
-    }
+  for (std::size_t i = bytes.find('\0'); i != std::string_view::npos; i = bytes.find('\0', i + 1)) {
+    report.record(record, std::string(what) + " position " + std::to_string(i + 1) +
+                              " holds code 0, which a source cannot hold");
+    good = false;
   }
   if (!good) {
     return std::nullopt;
   }
+  const std::string text = platform::cp437TextUtf8(bytes);
   if (!text.empty() && text.front() == '"') {
     std::string quotedText = "\"";
     for (char c : text) {

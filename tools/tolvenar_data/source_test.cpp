@@ -234,5 +234,21 @@ TEST(DataToolDump, RecordsASourceCannotHoldAreReported) {
             "reports missing data on this plan day");
 }
 
+TEST(DataToolDump, EachCodeZeroInsideAFieldIsReportedByPosition) {
+  std::string records = buildDayFile("days.tsv", daySource()).bytes;
+  records[2 * kDayRecordLength + 5] = '\0';
+  records[2 * kDayRecordLength + 8] = '\0';
+  const Conversion dumped = dumpDayFile("splift.pas", records);
+  EXPECT_TRUE(dumped.bytes.empty());
+  ASSERT_EQ(dumped.problems.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(dumped.problems[k].record, 3);
+  }
+  EXPECT_NE(dumped.problems[0].message.find("text position 6 holds code 0"), std::string::npos)
+      << dumped.problems[0].message;
+  EXPECT_NE(dumped.problems[1].message.find("text position 9 holds code 0"), std::string::npos)
+      << dumped.problems[1].message;
+}
+
 }  // namespace
 }  // namespace datatool
