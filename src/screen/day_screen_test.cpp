@@ -192,6 +192,8 @@ class DayScreenTest : public testing::Test {
     data::openReadingFile();
   }
 
+  static void showHighlightedSeptember30();
+
   TempDir dir_;
   platform::ScriptedBackend backend_;
 };
@@ -199,16 +201,22 @@ class DayScreenTest : public testing::Test {
 const Day kSeptember30{9, 30, 274, "Friday", 0, 42};
 const Day kMay1{5, 1, 122, "Sunday", 1, 7};
 
-// ---- Golden screens ----
-
-// A colour display, a highlighted day other than today, with a reference that fills its field.
-TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
+// The golden highlighted day: 30 September, not today, a four-line text and a reference that
+// fills its field.
+void DayScreenTest::showHighlightedSeptember30() {
   show(kSeptember30);
   writeDataFiles(kSeptember30,
                  dayRecord("Be still and know that the quiet hour of the morning is a gift; use it "
                            "well, and the whole day will follow in its light and in its peace.",
                            "Quiet hours*  not shown"),
                  readingRecord("1 Chronicles 29:1-30"));
+}
+
+// ---- Golden screens ----
+
+// A colour display, a highlighted day other than today, with a reference that fills its field.
+TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
+  showHighlightedSeptember30();
 
   ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
@@ -223,12 +231,7 @@ TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
 // to today keep their colours (they have no monochrome variant), everything else is plain.
 TEST_F(DayScreenTest, MonochromeHighlightedDayMatchesGoldenScreen) {
   useDisplay(true);
-  show(kSeptember30);
-  writeDataFiles(kSeptember30,
-                 dayRecord("Be still and know that the quiet hour of the morning is a gift; use it "
-                           "well, and the whole day will follow in its light and in its peace.",
-                           "Quiet hours*  not shown"),
-                 readingRecord("1 Chronicles 29:1-30"));
+  showHighlightedSeptember30();
 
   ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
