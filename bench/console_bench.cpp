@@ -170,16 +170,25 @@ class Pty {
   int slave_ = -1;
 };
 
+// Sets up what both terminal benchmarks draw on: an xterm in a UTF-8 locale on `pty`. Returns
+// false, with the benchmark marked skipped, when no pseudo-terminal could be had.
+bool useXtermPty(benchmark::State& state, const Pty& pty) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  if (!pty.ok()) {
+    state.SkipWithError("no pseudo-terminal");
+    return false;
+  }
+  return true;
+}
+
 // One present of the next day's screen, as a step with Left or Right makes, to an xterm-type
 // pseudo-terminal in a UTF-8 locale; "bytes" is what one such update writes, "floor" the glyph
 // bytes of the cells it changes, "ratio" the two divided. Argument 1: the blanks around the card
 // also change their foreground, as on the first step after start-up; 0: later steps.
 void BM_PresentChangedDay(benchmark::State& state) {
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
   Pty pty;
-  if (!pty.ok()) {
-    state.SkipWithError("no pseudo-terminal");
+  if (!useXtermPty(state, pty)) {
     return;
   }
   const int master = pty.master();
@@ -287,11 +296,8 @@ void BM_SampleDataSteps(benchmark::State& state) {
     state.SkipWithError("the program did not step six days");
     return;
   }
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
   Pty pty;
-  if (!pty.ok()) {
-    state.SkipWithError("no pseudo-terminal");
+  if (!useXtermPty(state, pty)) {
     return;
   }
   const int master = pty.master();
