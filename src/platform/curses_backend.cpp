@@ -72,6 +72,12 @@ std::string printableTerm() {
   return out.substr(0, 40);
 }
 
+// A terminfo string capability, or nullptr where the terminal has none or cancels it.
+const char* terminfoString(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
 void sleepFor(Clock::duration length) {
   if (length <= Clock::duration::zero()) {
     return;
@@ -270,8 +276,8 @@ std::string TerminalBackend::launchTextEraser() const {
     return {};
   }
   const auto capability = [](const char* name) -> std::string {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+    const char* value = terminfoString(name);
+    if (value == nullptr) {
       return {};
     }
     // Padding ("$<5>") is for tputs only.
@@ -326,8 +332,7 @@ void TerminalBackend::takeScreen() {
   }
   set_term(screen_);
   screenOn_ = true;
-  const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  if (terminfoString("cup") == nullptr) {
     restore();
     throw TerminalUnusable("cannot use the terminal: \"" + printableTerm() +
                            "\" cannot move the cursor");
@@ -456,8 +461,7 @@ void TerminalBackend::redrawAll() {
     // ncurses' update reads out of bounds in windows this narrow, so it is not asked to draw: the
     // terminal is cleared directly, and the full repaint once the window grows redraws it all.
     shownValid_ = false;
-    const char* clear = tigetstr("clear");
-    if (clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+    if (const char* clear = terminfoString("clear")) {
       std::fputs(clear, out_);
       std::fflush(out_);
     }
