@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/file_handles.h"
 #include "platform/terminal_backend.h"
 #include "platform/terminal_mapping.h"
 #include "platform/terminal_state.h"
@@ -776,18 +777,12 @@ std::unique_ptr<ConsoleBackend> makeTerminalBackend(int inputFd, int outputFd) {
     }
     return stream;
   };
-  FILE* in = openStream(inputFd, "r");
-  FILE* out = openStream(outputFd, "w");
-  if (in == nullptr || out == nullptr) {
-    if (in != nullptr) {
-      std::fclose(in);
-    }
-    if (out != nullptr) {
-      std::fclose(out);
-    }
+  UniqueFile in(openStream(inputFd, "r"));
+  UniqueFile out(openStream(outputFd, "w"));
+  if (!in || !out) {
     throw TerminalUnusable("cannot use the terminal: its descriptors cannot be opened");
   }
-  return std::make_unique<TerminalBackend>(in, out, true);
+  return std::make_unique<TerminalBackend>(in.release(), out.release(), true);
 }
 
 }  // namespace platform
