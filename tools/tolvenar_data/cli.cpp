@@ -133,19 +133,6 @@ void printInFileOrder(const Conversion& conversion, std::ostream& stream) {
   }
 }
 
-// Reads the named file of `dir`; false when it exists but cannot be read.
-bool readInput(const fs::path& path, std::optional<std::string>& bytes, std::ostream& err) {
-  FileRead read = readWholeFile(path);
-  if (!read.error.empty()) {
-    err << "tolvenar-data: " << path.string() << ": " << read.error << '\n';
-    return false;
-  }
-  if (read.exists) {
-    bytes = std::move(read.bytes);
-  }
-  return true;
-}
-
 struct Job {
   const char* from;
   const char* to;
@@ -226,9 +213,7 @@ int check(const Command& command, Context& context) {
     return kExitProblems;
   }
   DataFiles files;
-  if (!readInput(dir / kDayFileName, files.days, err) ||
-      !readInput(dir / kReadingFileName, files.readings, err) ||
-      !readInput(dir / kMarkerFileName, files.marker, err)) {
+  if (!readDataFiles(dir, files, err)) {
     return kExitProblems;
   }
   const CheckReport report = checkDataFiles(files);

@@ -1,6 +1,6 @@
 #include "tolvenar_data/commands.h"
 
-#include "platform/cp437.h"
+#include "tolvenar_data/records.h"
 
 namespace datatool {
 
@@ -25,6 +25,24 @@ bool requireDirectory(const fs::path& dir, std::ostream& err) {
     return false;
   }
   return true;
+}
+
+bool readInput(const fs::path& path, std::optional<std::string>& bytes, std::ostream& err) {
+  FileRead read = readWholeFile(path);
+  if (!read.error.empty()) {
+    err << "tolvenar-data: " << path.string() << ": " << read.error << '\n';
+    return false;
+  }
+  if (read.exists) {
+    bytes = std::move(read.bytes);
+  }
+  return true;
+}
+
+bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
+  return readInput(dir / kDayFileName, files.days, err) &&
+         readInput(dir / kReadingFileName, files.readings, err) &&
+         readInput(dir / kMarkerFileName, files.marker, err);
 }
 
 }  // namespace datatool

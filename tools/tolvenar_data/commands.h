@@ -65,6 +65,11 @@ std::string recordOf(const std::optional<std::string>& file, int number, int len
 // gives the day of the year, 0 when the month has no such day.
 int setProgramDay(const CivilDate& date, int planDay);
 
+// Reads the file at `path` into `bytes`, left empty when there is none; false (with a message)
+// when it exists but cannot be read.
+bool readInput(const std::filesystem::path& path, std::optional<std::string>& bytes,
+               std::ostream& err);
+
 // The three data files of a folder, read as they are; false (with a message) when one exists
 // but cannot be read.
 bool readDataFiles(const std::filesystem::path& dir, DataFiles& files, std::ostream& err);

@@ -107,25 +107,6 @@ std::string recordOf(const std::optional<std::string>& file, int number, int len
   return record;
 }
 
-bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
-  const std::pair<const char*, std::optional<std::string>*> wanted[] = {
-      {kDayFileName, &files.days},
-      {kReadingFileName, &files.readings},
-      {kMarkerFileName, &files.marker},
-  };
-  for (const auto& [name, bytes] : wanted) {
-    FileRead read = readWholeFile(dir / name);
-    if (!read.error.empty()) {
-      err << "tolvenar-data: " << (dir / name).string() << ": " << read.error << '\n';
-      return false;
-    }
-    if (read.exists) {
-      *bytes = std::move(read.bytes);
-    }
-  }
-  return true;
-}
-
 int runInit(const Command& command, Context& context) {
   const fs::path dir = command.operands[0];
   const auto plan = command.options.find("--plan");
