@@ -57,6 +57,8 @@ struct CivilDate {
 // line, or "mm-dd-yyyy" as the system clock gives it.
 std::optional<CivilDate> parseIsoDate(std::string_view text);
 std::optional<CivilDate> parseClockDate(std::string_view text);
+// The date as "YYYY-MM-DD".
+std::string isoText(const CivilDate& date);
 
 // Record `number` of a file as the program reads it: code 0 for every byte the file lacks.
 std::string recordOf(const std::optional<std::string>& file, int number, int length);

@@ -91,6 +91,12 @@ std::optional<CivilDate> parseClockDate(std::string_view text) {
   return validDate(number(text.substr(6, 4)), number(text.substr(0, 2)), number(text.substr(3, 2)));
 }
 
+std::string isoText(const CivilDate& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
 int setProgramDay(const CivilDate& date, int planDay) {
   return screen::setShownDate(date.year, date.month, date.day, planDay);
 }
@@ -203,9 +209,7 @@ int runStatus(const Command& command, Context& context) {
     return good ? kExitOk : kExitProblems;
   }
   const int dayOfYear = setProgramDay(*today, marker.next);
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", today->year, today->month, today->day);
-  out << "today: " << date << ", day " << dayOfYear << " of the year";
+  out << "today: " << isoText(*today) << ", day " << dayOfYear << " of the year";
   const std::string record = recordOf(files.days, dayOfYear, kDayRecordLength);
   const std::string_view heading = std::string_view(record).substr(kTextWidth);
   if (isAbsentField(heading)) {

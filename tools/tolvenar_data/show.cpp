@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -99,12 +98,6 @@ void printGrid(const platform::Grid& grid, bool colour, std::ostream& out) {
     }
     out << line << "\x1b[0m\n";
   }
-}
-
-std::string isoText(const CivilDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return text;
 }
 
 }  // namespace
