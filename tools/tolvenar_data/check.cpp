@@ -53,9 +53,7 @@ struct Checker {
     }
     const int count = examineLength(kDayFileName, *bytes, kDayRecordLength);
     for (int n = 1; n <= count; ++n) {
-      std::string record =
-          bytes->substr(static_cast<std::size_t>(n - 1) * kDayRecordLength, kDayRecordLength);
-      record.resize(kDayRecordLength, '\0');  // bytes past the end read as code 0
+      const std::string record = recordOf(bytes, n, kDayRecordLength);
       const std::string_view text = std::string_view(record).substr(0, kTextWidth);
       std::string_view heading = std::string_view(record).substr(kTextWidth);
       if (isAbsentField(heading)) {
@@ -83,9 +81,7 @@ struct Checker {
     }
     const int count = examineLength(kReadingFileName, *bytes, kReadingRecordLength);
     for (int n = 1; n <= count; ++n) {
-      std::string record = bytes->substr(static_cast<std::size_t>(n - 1) * kReadingRecordLength,
-                                         kReadingRecordLength);
-      record.resize(kReadingRecordLength, '\0');
+      const std::string record = recordOf(bytes, n, kReadingRecordLength);
       if (isAbsentField(record)) {
         finding(kReadingFileName, n, absentFinding(false));
         continue;

@@ -60,9 +60,6 @@ std::optional<CivilDate> parseClockDate(std::string_view text);
 // The date as "YYYY-MM-DD".
 std::string isoText(const CivilDate& date);
 
-// Record `number` of a file as the program reads it: code 0 for every byte the file lacks.
-std::string recordOf(const std::optional<std::string>& file, int number, int length);
-
 // Sets the program's Today and ShownDay for the date, as its start-up does, with `planDay`;
 // gives the day of the year, 0 when the month has no such day.
 int setProgramDay(const CivilDate& date, int planDay);

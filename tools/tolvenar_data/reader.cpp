@@ -101,18 +101,6 @@ int setProgramDay(const CivilDate& date, int planDay) {
   return screen::setShownDate(date.year, date.month, date.day, planDay);
 }
 
-std::string recordOf(const std::optional<std::string>& file, int number, int length) {
-  std::string record(static_cast<std::size_t>(length), '\0');
-  if (file) {
-    const auto start = static_cast<std::size_t>(number - 1) * static_cast<std::size_t>(length);
-    if (start < file->size()) {
-      const std::string part = file->substr(start, static_cast<std::size_t>(length));
-      record.replace(0, part.size(), part);
-    }
-  }
-  return record;
-}
-
 int runInit(const Command& command, Context& context) {
   const fs::path dir = command.operands[0];
   const auto plan = command.options.find("--plan");

@@ -5,6 +5,18 @@
 
 namespace datatool {
 
+std::string recordOf(const std::optional<std::string>& file, int number, int length) {
+  std::string record(static_cast<std::size_t>(length), '\0');
+  if (file) {
+    const auto start = static_cast<std::size_t>(number - 1) * static_cast<std::size_t>(length);
+    if (start < file->size()) {
+      const std::string part = file->substr(start, static_cast<std::size_t>(length));
+      record.replace(0, part.size(), part);
+    }
+  }
+  return record;
+}
+
 bool isAbsentField(std::string_view field) {
   // The program reads whole fields; bytes a short field lacks read as code 0.
   return field.size() < 3 || data::isAbsentRecord(field);

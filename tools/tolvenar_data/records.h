@@ -25,6 +25,9 @@ inline constexpr const char* kMarkerFileName = data::MarkerFileName;
 inline constexpr int kMarkLimit = data::HighlightReach;   // heading positions 1..20
 inline constexpr int kLineWidth = screen::TextLineWidth;  // text columns inside the frame
 
+// Record `number` of a file as the program reads it: code 0 for every byte the file lacks.
+std::string recordOf(const std::optional<std::string>& file, int number, int length);
+
 // True when any of the first three bytes of `field` is code 0 (or the field is shorter).
 bool isAbsentField(std::string_view field);
 
