@@ -126,17 +126,14 @@ end_runs() {
   rm -f "$E2E_TMP/runs"
 }
 
-# The same objects of a faketime that no longer runs, left by a run killed before it could be
-# ended (an interrupted test run, say), are removed before each start.
-clear_faketime_leftovers() {
-  local object pid
-  for object in /dev/shm/sem.faketime_sem_* /dev/shm/faketime_shm_*; do
-    [[ -O $object ]] || continue
-    pid=${object##*_}
-    if [[ $pid =~ ^[0-9]+$ && ! -e /proc/$pid ]]; then
-      rm -f "$object"
-    fi
-  done
+# faketime refuses to start ("sem_open: File exists") where a faketime killed earlier left its
+# semaphore and shared memory under the pid it is about to get. A shell that removes the objects
+# of its own pid and then becomes faketime (keeping that pid) cannot meet them.
+readonly E2E_FAKETIME_SCRIPT='rm -f /dev/shm/sem.faketime_sem_$$ /dev/shm/faketime_shm_$$; exec faketime "$@"'
+
+# faketime DATE_TIME COMMAND..., clear of such leftovers.
+e2e_faketime() {
+  sh -c "$E2E_FAKETIME_SCRIPT" faketime "$@"
 }
 
 # What a run left: its pane (with what scrolled off), or its stderr, status and run script.
@@ -230,7 +227,6 @@ start_program() {
   shift
   local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v PANE_SIZE=${PANE_SIZE:-80x25}
   end_runs
-  clear_faketime_leftovers
   rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid,pid.faketime}
   tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
   printf '%s\t%s\n' "$CASE_OUT" "$CASE" >>"$E2E_TMP/runs"
@@ -241,7 +237,7 @@ start_program() {
   local asan="ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0"
   local program
   program="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
-  program+=" faketime $(printf '%q' "$date 10:00:00")"
+  program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
   # The shell that writes the pid then becomes the program, so the pid is the program's own;
   # its parent is faketime's own process.
   program+=" sh -c 'echo \$PPID >\"\$0.faketime\"; echo \$\$ >\"\$0\"; exec \"\$@\"'"

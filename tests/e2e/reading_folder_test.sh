@@ -10,7 +10,7 @@ DATE=2026-03-10
 
 tool() {
   # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
-  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC faketime "$DATE 10:00:00" "$TOLVENAR_DATA_BIN" "$@"
+  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" "$TOLVENAR_DATA_BIN" "$@"
 }
 
 # The reading that status names for the next plan day.
