@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/cp437.h"
+#include "testing/screen_text.h"
 #include "tolvenar_data/records.h"
 
 namespace fuzz {
@@ -22,14 +23,7 @@ std::uint8_t codeAt(const platform::Grid& grid, int row, int column) {
   return grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].code;
 }
 
-// The cell codes of a row between two columns (inclusive).
-std::string rowBytes(const platform::Grid& grid, int row, int from, int to) {
-  std::string bytes;
-  for (int column = from; column <= to; ++column) {
-    bytes += static_cast<char>(codeAt(grid, row, column));
-  }
-  return bytes;
-}
+using testing_support::rowCodes;
 
 // Runs of anything but blanks (code 32), as the text split sees words.
 std::vector<std::string> words(std::string_view bytes) {
@@ -132,7 +126,7 @@ bool looksLikeDayScreen(const platform::Grid& grid) {
 }
 
 int shownDayNumber(const platform::Grid& grid) {
-  const std::string line = rowBytes(grid, 7, 36, 44);
+  const std::string line = rowCodes(grid, 7, 36, 44);
   if (!line.starts_with("DAY #")) {
     return 0;
   }
@@ -144,7 +138,7 @@ int shownDayNumber(const platform::Grid& grid) {
 }
 
 bool showsMissingDataReport(const platform::Grid& grid) {
-  return rowBytes(grid, 1, 1, 40).starts_with("Sorry, I can't seem to find one of the");
+  return rowCodes(grid, 1, 1, 40).starts_with("Sorry, I can't seem to find one of the");
 }
 
 // Whether the glyph of each code, as a backend sends it, is free of control characters.
@@ -200,16 +194,16 @@ void expectFaithfulDayScreen(const platform::Grid& grid, const ShownRecords& sho
   const int inside = kFrameLeft + 1;
   const int insideEnd = kFrameRight - 1;
   for (int row : {9, 11, 16}) {
-    expectWords(words(rowBytes(grid, row, inside, insideEnd)), {},
+    expectWords(words(rowCodes(grid, row, inside, insideEnd)), {},
                 "row " + std::to_string(row) + " of the card");
   }
-  expectWords(words(rowBytes(grid, 10, inside, insideEnd)), words(heading), "heading");
+  expectWords(words(rowCodes(grid, 10, inside, insideEnd)), words(heading), "heading");
   // The text has 50 columns, 16..65; the two columns on each side stay blank.
   std::string lines;
   for (int row = 12; row <= 15; ++row) {
-    expectWords(words(rowBytes(grid, row, inside, 15) + rowBytes(grid, row, 66, insideEnd)), {},
+    expectWords(words(rowCodes(grid, row, inside, 15) + rowCodes(grid, row, 66, insideEnd)), {},
                 "margin of text row " + std::to_string(row));
-    lines += rowBytes(grid, row, 16, 65) + " ";
+    lines += rowCodes(grid, row, 16, 65) + " ";
   }
   expectWords(words(lines), words(text), "text");
   if (shown.readingRecord) {
@@ -217,7 +211,7 @@ void expectFaithfulDayScreen(const platform::Grid& grid, const ShownRecords& sho
     for (std::string& word : words(*shown.readingRecord)) {
       reading.push_back(std::move(word));
     }
-    expectWords(words(rowBytes(grid, 17, inside, insideEnd)), reading, "reading line");
+    expectWords(words(rowCodes(grid, 17, inside, insideEnd)), reading, "reading line");
   }
 }
 

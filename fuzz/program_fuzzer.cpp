@@ -21,20 +21,10 @@
 #include "shell/shell.h"
 #include "testing/fixtures.h"
 #include "tolvenar_data/check.h"
+#include "tolvenar_data/commands.h"
 #include "tolvenar_data/records.h"
 
 namespace {
-
-// Record n of a file as the program reads it: bytes past the end read as code 0.
-std::string recordOf(const std::optional<std::string>& file, int n, int length) {
-  std::string record;
-  const std::size_t at = static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(length);
-  if (file && at < file->size()) {
-    record = file->substr(at, static_cast<std::size_t>(length));
-  }
-  record.resize(static_cast<std::size_t>(length), '\0');
-  return record;
-}
 
 bool wholeRecordIn(const std::optional<std::string>& file, int n, int length) {
   return file && static_cast<std::size_t>(n) * static_cast<std::size_t>(length) <= file->size();
@@ -147,9 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first screen after the title: today's day screen, or the report when its records are
   // absent. A clock before 1988 asks for the date first, so that case is left to the date line.
   const int today = dayOfYear(date);
-  const int planDay = data::planDayAfter(recordOf(marker, 1, datatool::kMarkerRecordLength));
-  const std::string dayRecord = recordOf(days, today, datatool::kDayRecordLength);
-  const std::string readingRecord = recordOf(readings, planDay, datatool::kReadingRecordLength);
+  const int planDay =
+      data::planDayAfter(datatool::recordOf(marker, 1, datatool::kMarkerRecordLength));
+  const std::string dayRecord = datatool::recordOf(days, today, datatool::kDayRecordLength);
+  const std::string readingRecord =
+      datatool::recordOf(readings, planDay, datatool::kReadingRecordLength);
   const bool absent =
       datatool::isAbsentField(std::string_view(dayRecord).substr(datatool::kTextWidth)) ||
       datatool::isAbsentField(readingRecord);
@@ -183,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::looksLikeDayScreen(frame) && shown >= 1 && shown <= datatool::kRecordCount &&
         soundDay(shown)) {
       fuzz::expectFaithfulDayScreen(
-          frame, {recordOf(days, shown, datatool::kDayRecordLength), std::nullopt, shown});
+          frame,
+          {datatool::recordOf(days, shown, datatool::kDayRecordLength), std::nullopt, shown});
     }
   }
   return 0;
