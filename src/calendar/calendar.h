@@ -51,6 +51,8 @@ extern bool RedrawRequested;
 void showPreviousDay();
 void showNextDay();
 void goBackToToday();
+// ShownDay becomes Today, its plan day included; nothing is asked to redraw.
+void showToday();
 
 // Back to the values before start-up (tests).
 void resetCalendarState();

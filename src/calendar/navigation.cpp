@@ -71,7 +71,7 @@ void showNextDay() {
   RedrawRequested = true;
 }
 
-void goBackToToday() {
+void showToday() {
   ShownDay.DayOfYear = Today.DayOfYear;
   ShownDay.DayOfMonth = Today.DayOfMonth;
   ShownDay.Month = Today.Month;
@@ -79,6 +79,10 @@ void goBackToToday() {
   ShownDay.WeekdayIndex = Today.WeekdayIndex;
   ShownDay.IsToday = 1;
   ShownDay.PlanDay = Today.PlanDay;
+}
+
+void goBackToToday() {
+  showToday();
   RedrawRequested = true;
 }
 

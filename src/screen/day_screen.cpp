@@ -180,13 +180,7 @@ int setShownDate(int year, int month, int dayOfMonth, int planDay) {
     return 0;
   }
   calendar::Today.PlanDay = planDay;
-  calendar::ShownDay.DayOfYear = calendar::Today.DayOfYear;
-  calendar::ShownDay.DayOfMonth = calendar::Today.DayOfMonth;
-  calendar::ShownDay.Month = calendar::Today.Month;
-  calendar::ShownDay.WeekdayName = calendar::Today.WeekdayName;
-  calendar::ShownDay.WeekdayIndex = calendar::Today.WeekdayIndex;
-  calendar::ShownDay.IsToday = 1;
-  calendar::ShownDay.PlanDay = planDay;
+  calendar::showToday();
   return calendar::Today.DayOfYear;
 }
 
