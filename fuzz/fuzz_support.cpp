@@ -20,7 +20,7 @@ constexpr int kFrameLeft = 13;
 constexpr int kFrameRight = 68;
 
 std::uint8_t codeAt(const platform::Grid& grid, int row, int column) {
-  return grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].code;
+  return platform::cellAt(grid, row - 1, column - 1).code;
 }
 
 using testing_support::rowCodes;
@@ -165,8 +165,7 @@ const std::array<bool, 256>& glyphsClean() {
 void expectDrawableGrid(const platform::Grid& grid) {
   for (int row = 1; row <= platform::kRows; ++row) {
     for (int column = 1; column <= platform::kColumns; ++column) {
-      const platform::Cell& cell =
-          grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+      const platform::Cell& cell = platform::cellAt(grid, row - 1, column - 1);
       FUZZ_EXPECT(!platform::isControlCode(cell.code),
                   "control code " + std::to_string(cell.code) + " stored in a cell at row " +
                       std::to_string(row) + ", column " + std::to_string(column));

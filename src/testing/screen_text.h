@@ -13,8 +13,7 @@ namespace testing_support {
 inline std::string rowCodes(const platform::Grid& grid, int row, int from, int to) {
   std::string text;
   for (int column = from; column <= to; ++column) {
-    text.push_back(static_cast<char>(
-        grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].code));
+    text.push_back(static_cast<char>(platform::cellAt(grid, row - 1, column - 1).code));
   }
   return text;
 }
