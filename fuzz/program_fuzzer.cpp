@@ -122,16 +122,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (garbled) {
     return 0;
   }
-  auto soundDay = [&](int n) {
-    if (!wholeRecordIn(days, n, datatool::kDayRecordLength)) {
+  // Record n is whole in the file and the check finds nothing wrong with it.
+  auto soundRecord = [&](const std::optional<std::string>& file, const char* name, int length,
+                         int n) {
+    if (!wholeRecordIn(file, n, length)) {
       return false;
     }
     for (const datatool::Problem& finding : report.findings) {
-      if (finding.file == datatool::kDayFileName && finding.record == n) {
+      if (finding.file == name && finding.record == n) {
         return false;
       }
     }
     return true;
+  };
+  auto soundDay = [&](int n) {
+    return soundRecord(days, datatool::kDayFileName, datatool::kDayRecordLength, n);
   };
 
   // The first screen after the title: today's day screen, or the report when its records are
@@ -159,12 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        : "the missing-data report for records that are there");
     if (!absent) {
       FUZZ_EXPECT(fuzz::shownDayNumber(*first) == today, "the first screen is not today's");
-      bool soundReading = wholeRecordIn(readings, planDay, datatool::kReadingRecordLength);
-      for (const datatool::Problem& finding : report.findings) {
-        soundReading = soundReading &&
-                       !(finding.file == datatool::kReadingFileName && finding.record == planDay);
-      }
-      if (soundDay(today) && soundReading) {
+      if (soundDay(today) && soundRecord(readings, datatool::kReadingFileName,
+                                         datatool::kReadingRecordLength, planDay)) {
         fuzz::expectFaithfulDayScreen(*first, {dayRecord, readingRecord, today});
       }
     }
