@@ -46,14 +46,6 @@ int bells(std::string_view text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\a'));
 }
 
-void expectCursorOnScreen(const platform::Console& console) {
-  const platform::Position cursor = console.cursor();
-  FUZZ_EXPECT(cursor.row >= 1 && cursor.row <= platform::kRows && cursor.column >= 1 &&
-                  cursor.column <= platform::kColumns,
-              "cursor off the screen at " + std::to_string(cursor.row) + "," +
-                  std::to_string(cursor.column));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -152,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_EXPECT(error.code == 5 && (op == 2 || op == 3),
                   "operation " + std::to_string(op) + " raised " + std::to_string(error.code));
     }
-    expectCursorOnScreen(console);
+    fuzz::expectCursorOnScreen(console);
   }
   FUZZ_EXPECT(backend.beeps() == beeps, "beeps " + std::to_string(backend.beeps()) +
                                             ", bell codes written " + std::to_string(beeps));

@@ -207,10 +207,7 @@ void checkDateLine(std::string_view typed) {
   for (const platform::Grid& frame : backend.frames()) {
     fuzz::expectDrawableGrid(frame);
   }
-  const platform::Position cursor = platform::console().cursor();
-  FUZZ_EXPECT(cursor.row >= 1 && cursor.row <= platform::kRows && cursor.column >= 1 &&
-                  cursor.column <= platform::kColumns,
-              "cursor off the screen");
+  fuzz::expectCursorOnScreen(platform::console());
 }
 
 }  // namespace

@@ -129,10 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const platform::Grid& grid = platform::console().grid();
   fuzz::expectDrawableGrid(grid);
-  const platform::Position cursor = platform::console().cursor();
-  FUZZ_EXPECT(cursor.row >= 1 && cursor.row <= platform::kRows && cursor.column >= 1 &&
-                  cursor.column <= platform::kColumns,
-              "cursor off the screen");
+  fuzz::expectCursorOnScreen(platform::console());
   if (dayFindings.empty() && readingFindings.empty()) {
     fuzz::expectFaithfulDayScreen(grid, {dayRecord, readingRecord, dayOfYear});
     FUZZ_EXPECT(backend.beeps() == 0, "a sound record beeps");

@@ -143,6 +143,15 @@ void expectFaithfulDayScreen(const platform::Grid& grid, const ShownRecords& sho
 // No cell holds a code that the console performs instead of showing; colours are in range.
 void expectDrawableGrid(const platform::Grid& grid);
 
+// The console's cursor is on the screen.
+inline void expectCursorOnScreen(const platform::Console& console) {
+  const platform::Position cursor = console.cursor();
+  FUZZ_EXPECT(cursor.row >= 1 && cursor.row <= platform::kRows && cursor.column >= 1 &&
+                  cursor.column <= platform::kColumns,
+              "cursor off the screen at " + std::to_string(cursor.row) + "," +
+                  std::to_string(cursor.column));
+}
+
 // The missing-data report's first line is on the screen.
 bool showsMissingDataReport(const platform::Grid& grid);
 
