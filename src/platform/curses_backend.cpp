@@ -79,6 +79,24 @@ const char* terminfoString(const char* name) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+// The same as bytes to send straight to the terminal, without the padding ("$<5>") that only
+// tputs understands; empty where the terminal has no such capability.
+std::string terminfoBytes(const char* name) {
+  const char* value = terminfoString(name);
+  if (value == nullptr) {
+    return {};
+  }
+  std::string out;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>') != nullptr) {
+      p = std::strchr(p, '>');
+      continue;
+    }
+    out += *p;
+  }
+  return out;
+}
+
 void sleepFor(Clock::duration length) {
   if (length <= Clock::duration::zero()) {
     return;
@@ -143,8 +161,8 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
  private:
-  // Bytes for the terminal itself that terminfo does not describe (the Linux console's tone
-  // settings), sent to this backend's terminal rather than to standard output as putp would.
+  // Bytes sent straight to this backend's terminal, outside curses' drawing (putp would send
+  // them to standard output).
   void sendRaw(const char* bytes) {
     std::fputs(bytes, out_);
     std::fflush(out_);
@@ -276,30 +294,14 @@ std::string TerminalBackend::launchTextEraser() const {
   if (launchRows_ == 0 && launchColumn_ == 0) {
     return {};
   }
-  const auto capability = [](const char* name) -> std::string {
-    const char* value = terminfoString(name);
-    if (value == nullptr) {
-      return {};
-    }
-    // Padding ("$<5>") is for tputs only.
-    std::string out;
-    for (const char* p = value; *p != '\0'; ++p) {
-      if (p[0] == '$' && p[1] == '<' && std::strchr(p, '>') != nullptr) {
-        p = std::strchr(p, '>');
-        continue;
-      }
-      out += *p;
-    }
-    return out;
-  };
-  const std::string toEnd = capability("ed");
-  if (capability("smcup").empty() || capability("rmcup").empty() || toEnd.empty()) {
+  const std::string toEnd = terminfoBytes("ed");
+  if (terminfoBytes("smcup").empty() || terminfoBytes("rmcup").empty() || toEnd.empty()) {
     return {};
   }
   std::string up;
   if (launchRows_ > 0) {
-    const std::string manyUp = capability("cuu");
-    const std::string oneUp = capability("cuu1");
+    const std::string manyUp = terminfoBytes("cuu");
+    const std::string oneUp = terminfoBytes("cuu1");
     if (!manyUp.empty()) {
       up = tiparm(manyUp.c_str(), launchRows_);
     } else if (!oneUp.empty()) {
@@ -462,10 +464,7 @@ void TerminalBackend::redrawAll() {
     // ncurses' update reads out of bounds in windows this narrow, so it is not asked to draw: the
     // terminal is cleared directly, and the full repaint once the window grows redraws it all.
     shownValid_ = false;
-    if (const char* clear = terminfoString("clear")) {
-      std::fputs(clear, out_);
-      std::fflush(out_);
-    }
+    sendRaw(terminfoBytes("clear").c_str());
     return;
   } else {
     drawNotice();
