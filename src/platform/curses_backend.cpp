@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/file_handles.h"
@@ -25,12 +28,6 @@
 #include "platform/tone_queue.h"
 
 namespace platform {
-
-namespace {
-
-const KeyCode kKeyWithoutCode = keyWithoutCode();
-
-}  // namespace
 
 // ---- Key numbers: our copies must match the curses header -------------------------------
 
@@ -173,10 +170,7 @@ class TerminalBackend final : public ConsoleBackend {
   bool waitFor(bool wantInput, Clock::time_point deadline);
   bool handleFlags();
   KeyCode takeKey();
-  struct KeyEvent;
-  KeyEvent readEvent();
-  KeyCode afterEscape();
-  void skipSequence(int first);
+  InputEvent readInput(bool wait);
 
   void soundBell();
   void serviceBeeps();
@@ -221,6 +215,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   ToneQueue tones_{[] { return Clock::now(); }};
 
+  std::deque<InputEvent> pending_;  // read, but beyond the key they were read with
   bool inputReported_ = false;
   int failedReads_ = 0;
 };
@@ -629,62 +624,34 @@ void TerminalBackend::pause(std::chrono::microseconds length) {
 
 // ---- Keys ---------------------------------------------------------------------------------
 
-// One key event from curses: a key it decoded, a character, bytes the locale cannot read as a
-// character, or nothing waiting.
-struct TerminalBackend::KeyEvent {
-  enum Kind { kNone, kKey, kCharacter, kUnreadable } kind;
-  int value;
-};
-
-TerminalBackend::KeyEvent TerminalBackend::readEvent() {
-  wint_t value = 0;
-  errno = 0;
-  const int result = get_wch(&value);
-  if (result == KEY_CODE_YES) {
-    return {KeyEvent::kKey, static_cast<int>(value)};
+// One event from curses: a key it decoded, a byte it did not, or nothing within the wait (the
+// escape delay when `wait`, else none). Events a key left over come first.
+InputEvent TerminalBackend::readInput(bool wait) {
+  if (!pending_.empty()) {
+    const InputEvent event = pending_.front();
+    pending_.pop_front();
+    return event;
   }
-  if (result == OK) {
-    return {KeyEvent::kCharacter, static_cast<int>(value)};
+  if (wait) {
+    timeout(kEscapeDelayMs);
   }
-  return {errno == EILSEQ ? KeyEvent::kUnreadable : KeyEvent::kNone, 0};
-}
-
-// After an Esc curses did not recognise. Whatever already follows it (within the escape delay
-// curses waited) makes it an Alt combination or an unknown sequence: Alt+x is ESC x, Alt+Left
-// is ESC ESC [ D. It is swallowed whole and matches no command; only a lone 27 is Esc.
-KeyCode TerminalBackend::afterEscape() {
-  KeyEvent next = readEvent();
-  if (next.kind == KeyEvent::kNone) {
-    return "\x1b";
+  const int value = getch();
+  if (wait) {
+    timeout(0);
   }
-  // Alt on a key that itself starts with Esc: what follows the inner Esc is that key.
-  while (next.kind == KeyEvent::kCharacter && next.value == 27) {
-    next = readEvent();
+  if (value == ERR) {
+    return {InputEvent::kNothing, 0};
   }
-  if (next.kind == KeyEvent::kCharacter) {
-    skipSequence(next.value);
+  if (value > 255) {
+    return {InputEvent::kKey, value};
   }
-  return kKeyWithoutCode;
-}
-
-// Takes the rest of a key that began with `first` after an Esc.
-void TerminalBackend::skipSequence(int first) {
-  if (first != '[' && first != 'O') {
-    return;
-  }
-  // Parameters may trail by a moment on a slow link, so allow them the escape delay.
-  timeout(kEscapeDelayMs);
-  if (first == 'O') {
-    readEvent();
-  } else {
-    for (int i = 0; i < 32; ++i) {
-      const KeyEvent e = readEvent();
-      if (e.kind != KeyEvent::kCharacter || e.value < 0x20 || e.value > 0x3F) {
-        break;  // the final byte, or nothing more
-      }
+  // UTF-8 is put together by the decoder; in other locales each byte is a character or none.
+  if (!utf8_ && value >= 0x80) {
+    if (const wint_t character = btowc(value); character != WEOF) {
+      return {InputEvent::kCharacter, static_cast<int>(character)};
     }
   }
-  timeout(0);
+  return {InputEvent::kByte, value};
 }
 
 // Takes what curses has until a key that counts. Returns "" when nothing more is waiting.
@@ -692,8 +659,8 @@ KeyCode TerminalBackend::takeKey() {
   const bool reported = inputReported_;
   inputReported_ = false;
   for (bool first = true;; first = false) {
-    const KeyEvent event = readEvent();
-    if (event.kind == KeyEvent::kNone) {
+    std::vector<InputEvent> events{readInput(false)};
+    if (events.front().kind == InputEvent::kNothing) {
       // Input was reported but nothing can be read: end of file or EIO, the terminal is gone.
       if (first && reported && ++failedReads_ >= kHangUpReads) {
         TerminalState::hangUp();
@@ -701,28 +668,21 @@ KeyCode TerminalBackend::takeKey() {
       return {};
     }
     failedReads_ = 0;
-    if (event.kind == KeyEvent::kKey && event.value == KEY_RESIZE) {
+    KeyDecision decision = decodeKeySequence(events, utf8_);
+    while (!decision.complete) {
+      events.push_back(readInput(decision.waitForMore));
+      decision = decodeKeySequence(events, utf8_);
+    }
+    pending_.insert(pending_.begin(), events.begin() + static_cast<std::ptrdiff_t>(decision.used),
+                    events.end());
+    if (decision.resized) {
       TerminalState::wantRedraw();
       handleFlags();
-      continue;
-    }
-    KeyCode key;
-    switch (event.kind) {
-      case KeyEvent::kKey:
-        key = decodeCursesKey(event.value);
-        break;
-      case KeyEvent::kCharacter:
-        key = event.value == 27 ? afterEscape()
-                                : decodeTypedCharacter(static_cast<char32_t>(event.value));
-        break;
-      default:
-        key = kKeyWithoutCode;  // a key press all the same
-        break;
     }
     // While the window is too small to show the grid, a key would act unseen (Ins would mark a
     // reading nobody saw): such keys are dropped. Esc is the notice's way out.
-    if (!key.empty() && (fits_ || key == "\x1b")) {
-      return key;
+    if (!decision.key.empty() && (fits_ || decision.key == "\x1b")) {
+      return decision.key;
     }
   }
 }

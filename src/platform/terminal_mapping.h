@@ -3,7 +3,9 @@
 // terminal or names a curses type, so tests check all of it directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/console.h"
@@ -49,6 +51,43 @@ KeyCode decodeTypedCharacter(char32_t character);
 inline KeyCode keyWithoutCode() {
   return extendedKey(0);
 }
+
+// One thing the terminal's input gave when it was read.
+struct InputEvent {
+  enum Kind {
+    kNothing,    // nothing arrived within the wait
+    kKey,        // a key curses decoded from its sequence (a KEY_ number)
+    kByte,       // a byte curses did not decode, 0..255
+    kCharacter,  // a character the locale has already decoded (locales other than UTF-8)
+  };
+  Kind kind = kNothing;
+  int value = 0;
+  bool operator==(const InputEvent&) const = default;
+};
+
+// What decodeKeySequence makes of the events read so far.
+struct KeyDecision {
+  // False: the events so far begin a key but do not end it; read one more, waiting for it up to
+  // the escape delay when `waitForMore` (else taking only what has already arrived).
+  bool complete = false;
+  bool waitForMore = false;
+  // When complete: the key ("" when there was none: nothing waiting, or only a resize), and the
+  // number of events it took; the events after those begin the next key.
+  KeyCode key;
+  std::size_t used = 0;
+  // A resize came among the events taken: the screen must be drawn again.
+  bool resized = false;
+};
+
+// Decides the first key of `events`, what the terminal gave in order. A lone Esc (27, then
+// nothing) is Esc. An Esc with more behind it is one key press without a code, taken whole: Alt+x
+// (ESC x), Alt on a key that itself begins with Esc (ESC ESC [ D, or ESC and the key curses
+// decoded), a sequence no terminfo names (ESC [ parameters and final byte, or ESC O and one
+// byte). In a UTF-8 locale bytes of 0x80 and above are put together as UTF-8; a byte that cannot
+// begin or continue a character is a key press of its own, and a byte that ends such a broken
+// character early (an Esc, say) is left to begin the next key. A resize within a key is taken
+// with it and reported, so that it neither splits the key nor is lost.
+KeyDecision decodeKeySequence(std::span<const InputEvent> events, bool utf8);
 
 // A PC colour 0..7 as a curses colour number: the PC has red in bit 2, curses in bit 0.
 int cursesColor(int pcColor);
