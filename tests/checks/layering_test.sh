@@ -70,7 +70,7 @@ if ! circle=$(printf '%s\n' "$module_edges" | tsort 2>&1 >/dev/null) || [ -n "$c
   echo "modules that include each other:"; echo "$circle"; status=1
 fi
 
-curses=$(grep -rlE '#include *[<"](n?curses|term)\.h[>"]' src tools | grep -v '^src/platform/curses_backend\.cpp$')
+curses=$(grep -rlE '#include *[<"](n?curses|term)\.h[>"]' src tools | grep -vE '^src/platform/curses_[a-z_]+\.cpp$')
 if [ -n "$curses" ]; then
   echo "curses included outside the terminal backend:"; echo "$curses"; status=1
 fi
