@@ -7,9 +7,12 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/curses_backend.h"
+#include "terminal/curses_backend.h"
 
-namespace platform {
+namespace terminal {
+
+using platform::cellAt;
+using platform::cp437Glyph;
 
 void TerminalBackend::layout() {
   rowsNeeded_ = rowsToShow(last_);
@@ -181,4 +184,4 @@ bool TerminalBackend::handleFlags() {
   return true;
 }
 
-}  // namespace platform
+}  // namespace terminal

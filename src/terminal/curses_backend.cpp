@@ -1,7 +1,7 @@
 // The console on a real terminal: taking it, giving it back, and the backend's making. This is,
 // with the other curses_*.cpp files, the program's only use of curses: the grid, the cursor and
 // the keys of the Console model are mapped onto ncursesw there and nowhere else.
-#include "platform/curses_backend.h"
+#include "terminal/curses_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -21,7 +21,9 @@
 
 #include "platform/file_handles.h"
 
-namespace platform {
+namespace terminal {
+
+using platform::UniqueFile;
 
 // ---- Key numbers: our copies must match the curses header -------------------------------
 
@@ -215,4 +217,4 @@ std::unique_ptr<ConsoleBackend> makeTerminalBackend(int inputFd, int outputFd) {
   return std::make_unique<TerminalBackend>(in.release(), out.release(), true);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -11,14 +11,22 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/terminal_backend.h"
-#include "platform/terminal_mapping.h"
-#include "platform/terminal_state.h"
-#include "platform/tone_queue.h"
+#include "terminal/terminal_backend.h"
+#include "terminal/terminal_mapping.h"
+#include "terminal/terminal_state.h"
+#include "terminal/tone_queue.h"
 
 struct screen;  // curses' SCREEN
 
-namespace platform {
+namespace terminal {
+
+using platform::Cell;
+using platform::ConsoleBackend;
+using platform::Grid;
+using platform::kColumns;
+using platform::KeyCode;
+using platform::kRows;
+using platform::Position;
 
 using Clock = std::chrono::steady_clock;
 
@@ -134,4 +142,4 @@ class TerminalBackend final : public ConsoleBackend {
   int failedReads_ = 0;
 };
 
-}  // namespace platform
+}  // namespace terminal

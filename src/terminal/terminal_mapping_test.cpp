@@ -1,12 +1,16 @@
-#include "platform/terminal_mapping.h"
+#include "terminal/terminal_mapping.h"
 
 #include <gtest/gtest.h>
 
 #include <span>
 #include <vector>
 
-namespace platform {
+namespace terminal {
 namespace {
+
+using platform::Cell;
+using platform::Grid;
+using platform::KeyCode;
 
 KeyCode extended(int scanCode) {
   return KeyCode{'\0', static_cast<char>(scanCode)};
@@ -329,4 +333,4 @@ TEST(SizeNotice, FitsFortyColumns) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

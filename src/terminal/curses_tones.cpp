@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/curses_backend.h"
+#include "terminal/curses_backend.h"
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -62,4 +62,4 @@ void TerminalBackend::finishTone() {
   sleepFor(tones_.finish() - Clock::now());
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/curses_backend.h"
+#include "terminal/curses_backend.h"
 
-namespace platform {
+namespace terminal {
+
+using platform::cp437Letters;
+using platform::cp437Utf8;
 
 void TerminalBackend::printMapped(std::string_view cp437Text, bool lineEnd) {
   std::string text;
@@ -66,4 +69,4 @@ std::string TerminalBackend::launchTextEraser() const {
   return "\r" + up + toEnd;
 }
 
-}  // namespace platform
+}  // namespace terminal

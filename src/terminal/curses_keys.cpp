@@ -10,9 +10,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/curses_backend.h"
+#include "terminal/curses_backend.h"
 
-namespace platform {
+namespace terminal {
 
 // Sleeps in the kernel until input is readable (when `wantInput`), `deadline` passes or a signal
 // ends the run; sounds due beeps and handles resizes meanwhile. Returns true for input.
@@ -150,4 +150,4 @@ KeyCode TerminalBackend::waitKey() {
   }
 }
 
-}  // namespace platform
+}  // namespace terminal

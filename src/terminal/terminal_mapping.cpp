@@ -1,4 +1,4 @@
-#include "platform/terminal_mapping.h"
+#include "terminal/terminal_mapping.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,20 @@
 
 #include "platform/cp437.h"
 
-namespace platform {
+namespace terminal {
+
+using platform::Cell;
+using platform::cellAt;
+using platform::cp437Glyph;
+using platform::cp437Letters;
+using platform::extendedKey;
+using platform::Grid;
+using platform::KeyCode;
+using platform::kRows;
+using platform::kScanIns;
+using platform::kScanLeft;
+using platform::kScanPgUp;
+using platform::kScanRight;
 
 KeyCode decodeCursesKey(int cursesKey) {
   using namespace curses_key;
@@ -374,4 +387,4 @@ std::string sizeNotice(int rowsNeeded, int columns, int lines) {
          std::to_string(lines) + ") - Esc quits";
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -10,7 +10,7 @@
 
 #include "platform/console.h"
 
-namespace platform {
+namespace terminal {
 
 // Curses key numbers as ncurses defines them; the backend checks them against <curses.h>.
 namespace curses_key {
@@ -40,16 +40,16 @@ constexpr int kResize = 0632;
 // for what is not a key press: KEY_RESIZE and ERR. NUL (Ctrl-@) gives code 0 and scan code 3, as on
 // the PC. A key without a PC scan code gives code 0 followed by 0, which matches no command but
 // still ends a report. Code 27 is a lone Esc; the backend has already told it from a key sequence.
-KeyCode decodeCursesKey(int cursesKey);
+platform::KeyCode decodeCursesKey(int cursesKey);
 
 // The KeyCode of a character typed beyond ASCII (or of any character, below 128 as
 // decodeCursesKey): its code page 437 code where it has one, as a PC keyboard gives it, else a
 // key press without a code.
-KeyCode decodeTypedCharacter(char32_t character);
+platform::KeyCode decodeTypedCharacter(char32_t character);
 
 // A key press with no PC code of its own: it ends a report but matches no command.
-inline KeyCode keyWithoutCode() {
-  return extendedKey(0);
+inline platform::KeyCode keyWithoutCode() {
+  return platform::extendedKey(0);
 }
 
 // One thing the terminal's input gave when it was read.
@@ -73,7 +73,7 @@ struct KeyDecision {
   bool waitForMore = false;
   // When complete: the key ("" when there was none: nothing waiting, or only a resize), and the
   // number of events it took; the events after those begin the next key.
-  KeyCode key;
+  platform::KeyCode key;
   std::size_t used = 0;
   // A resize came among the events taken: the screen must be drawn again.
   bool resized = false;
@@ -118,14 +118,14 @@ StandIn standIn(std::uint8_t code);
 
 // How many rows of the grid a window must show: 24 while row 25 is blank on black (so an 80x24
 // window loses nothing), else all 25.
-int rowsToShow(const Grid& grid);
+int rowsToShow(const platform::Grid& grid);
 
 // Whether drawing `after` where `before` is shown changes what the terminal shows. A blank whose
 // background and attributes stay the same is no change, whatever its foreground.
-bool cellChanged(const Cell& before, const Cell& after, int terminalColors);
+bool cellChanged(const platform::Cell& before, const platform::Cell& after, int terminalColors);
 
 // The line shown instead of the grid while the window is smaller than 80 by `rowsNeeded`; it
 // fits a 40-column window.
 std::string sizeNotice(int rowsNeeded, int columns, int lines);
 
-}  // namespace platform
+}  // namespace terminal
