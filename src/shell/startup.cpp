@@ -39,13 +39,8 @@ void startUp() {
   calendar::computeToday();
   data::loadPlanPosition();
   calendar::RedrawRequested = false;
-
-  calendar::ShownDay.DayOfYear = calendar::Today.DayOfYear;
-  calendar::ShownDay.DayOfMonth = calendar::Today.DayOfMonth;
-  calendar::ShownDay.Month = calendar::Today.Month;
-  calendar::ShownDay.WeekdayName = calendar::Today.WeekdayName;
-  calendar::ShownDay.WeekdayIndex = calendar::Today.WeekdayIndex;
-
+  // Unlike goBackToToday, showToday asks for no redraw: the first drawing is the one below.
+  calendar::showToday();
   showDayScreen();
   runCommandLoop();
 }
