@@ -195,8 +195,12 @@ TEST_F(ReaderCommands, MarkWritesThePlanDayAsTheProgramDoes) {
   ASSERT_EQ(run({"mark", dir, "41"}), kExitOk) << said();
   EXPECT_EQ(readFile(dir + "/marker"), " 41 ");
   EXPECT_NE(out_.str().find("starts at plan day 42: Reading 42"), std::string::npos) << said();
+  // A private marker stays private.
+  fs::permissions(dir_ / "marker", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(run({"mark", dir, "7"}), kExitOk);
   EXPECT_EQ(readFile(dir + "/marker"), " 7  ");
+  EXPECT_EQ(fs::status(dir_ / "marker").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(run({"mark", dir, "366"}), kExitOk);
   EXPECT_EQ(readFile(dir + "/marker"), " 366");
   EXPECT_NE(out_.str().find("starts at plan day 1: Reading 1"), std::string::npos);
