@@ -1,5 +1,7 @@
 // The reader's commands on the command line: init, status, mark and show.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -124,6 +126,41 @@ TEST_F(ReaderCommands, InitWritesTheSampleDataAndNeverOverwrites) {
   EXPECT_EQ(readFile(dir + "/readings"), numberedReadings(366, "Pair "));
   EXPECT_EQ(readFile(dir + "/marker"), " 9  ");
   EXPECT_EQ(contents(dir_).size(), 3u);
+}
+
+// The next step init prints takes the reader's shell into the folder, whatever its name: a
+// leading '-' or '~', quotes, control bytes (written as escapes, never raw).
+TEST_F(ReaderCommands, InitNamesTheFolderSoThatTheShellCanEnterIt) {
+  const struct {
+    std::string folder;
+    std::string printed;
+  } cases[] = {
+      {"plain-name", "plain-name"},
+      {"-dash", "./-dash"},
+      {"-", "./-"},
+      {"~home", "'~home'"},
+      {"with blank", "'with blank'"},
+      {"it's", "'it'\\''s'"},
+      {"esc\x1b[2J\\'", "$'esc\\e[2J\\\\\\''"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ASSERT_EQ(run({"init", "--", c.folder}), kExitOk) << said();
+    const std::string cd = "cd " + c.printed;
+    EXPECT_NE(out_.str().find("\nnext: " + cd + " && tolvenar\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(out_.str().find('\x1b'), std::string::npos);
+    // The reader's shell goes there: the files init wrote are found.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string command = "unset CDPATH; " + cd + " && test -f splift.pas";
+      ::execlp("bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cd;
+  }
 }
 
 TEST_F(ReaderCommands, InitWithoutSampleDataWritesNothing) {
