@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/platform_error.h"
+#include "platform/program_output.h"
 #include "screen/day_screen.h"
 #include "shell/shell.h"
 #include "terminal/terminal_backend.h"
@@ -36,14 +37,13 @@ constexpr const char* kNoDataHint =
 int main(int argc, char** argv) {
   if (argc > 1) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-      std::fputs(kUsage, stdout);
-      return 0;
+      return platform::printAndFinish("tolvenar", kUsage) ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("tolvenar %s\n", TOLVENAR_VERSION);
-      return 0;
+      return platform::printAndFinish("tolvenar", "tolvenar " TOLVENAR_VERSION "\n") ? 0 : 1;
     }
-    std::fprintf(stderr, "tolvenar: unexpected argument '%s'\nTry 'tolvenar --help'.\n", argv[1]);
+    std::fprintf(stderr, "tolvenar: unexpected argument '%s'\nTry 'tolvenar --help'.\n",
+                 platform::escapeControls(argv[1]).c_str());
     return 2;
   }
   // Checked before any file is touched: without a terminal there is nobody to show the day to.
