@@ -33,6 +33,8 @@ int runInit(const Command& command, Context& context);
 int runStatus(const Command& command, Context& context);
 int runMark(const Command& command, Context& context);
 int runShow(const Command& command, Context& context);
+int runToday(const Command& command, Context& context);
+int runRead(const Command& command, Context& context);
 
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
 int usageError(const std::string& message, const std::string& command, std::ostream& err);
@@ -42,6 +44,15 @@ void printReport(const WriteOutcome& outcome, std::ostream& err);
 
 // True when `dir` is a folder (or a link to one); otherwise says so.
 bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);
+
+// A folder name as the reader types it in a shell.
+std::string shellWord(const std::string& text);
+
+// The plan days `readings` holds, as the program can read them: whole records up to 366.
+int planLength(const std::string& readings);
+
+// The reading of a plan day as the program shows it, or nothing when it is absent.
+std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay);
 
 }  // namespace datatool
 

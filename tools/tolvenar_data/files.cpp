@@ -109,11 +109,14 @@ std::string randomSuffix() {
 
 enum class Kind { Missing, Regular, Link, Other, Unknown };
 
-Kind kindAt(int dirFd, const std::string& name, int& error) {
+Kind kindAt(int dirFd, const std::string& name, int& error, off_t* size = nullptr) {
   struct stat info {};
   if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     error = errno;
     return error == ENOENT ? Kind::Missing : Kind::Unknown;
+  }
+  if (size != nullptr) {
+    *size = info.st_size;
   }
   if (S_ISLNK(info.st_mode)) {
     return Kind::Link;
@@ -231,7 +234,7 @@ FileSystemCalls& fileSystemCalls() {
 }
 
 WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>& files,
-                              bool mayReplace) {
+                              bool mayReplace, bool mayReplaceEmpty) {
   WriteOutcome outcome;
   std::vector<std::string>& report = outcome.report;
   const std::string shown = dir.string();
@@ -254,10 +257,14 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   const int dirFd = folder.get();
 
   // Everything that would stop the writing is found before anything is written.
+  auto kept = [&](Kind kind, off_t size) {
+    return kind == Kind::Regular && !mayReplace && !(mayReplaceEmpty && size == 0);
+  };
   std::vector<bool> existed;
   for (const OutputFile& file : files) {
     int error = 0;
-    const Kind kind = kindAt(dirFd, file.name, error);
+    off_t size = 0;
+    const Kind kind = kindAt(dirFd, file.name, error, &size);
     existed.push_back(kind == Kind::Regular);
     if (kind == Kind::Link) {
       report.push_back(path(file.name) + ": is a symbolic link; it is not replaced");
@@ -265,7 +272,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
       report.push_back(path(file.name) + ": is not a regular file; it is not replaced");
     } else if (kind == Kind::Unknown) {
       report.push_back(path(file.name) + ": cannot be looked at: " + errorText(error));
-    } else if (kind == Kind::Regular && !mayReplace) {
+    } else if (kept(kind, size)) {
       report.push_back(path(file.name) + ": already exists");
     }
   }
@@ -343,9 +350,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     int error = 0;
-    const Kind kind = kindAt(dirFd, files[i].name, error);
+    off_t size = 0;
+    const Kind kind = kindAt(dirFd, files[i].name, error, &size);
     if (kind == Kind::Link) {
       error = ELOOP;  // made a link since the check: still never replaced
+    } else if (kept(kind, size)) {
+      error = EEXIST;  // written since the check: still never replaced
     } else if (fileSystemCalls().renameat(dirFd, temporaries[i].c_str(), dirFd,
                                           files[i].name.c_str()) == 0) {
       continue;

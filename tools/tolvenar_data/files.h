@@ -32,10 +32,11 @@ struct WriteOutcome {
 // Writes every file into `dir` (created when missing), all of them or none: each is written
 // whole to a new temporary file beside its final name and flushed to disk, and only then are
 // they renamed into place. When a rename fails, the files already replaced are put back.
-// Existing files are replaced only when `mayReplace`; a symbolic link or anything but a
-// regular file at a final name is never replaced.
+// Existing files are replaced only when `mayReplace`, or when empty and `mayReplaceEmpty`; a
+// symbolic link or anything but a regular file at a final name is never replaced.
 WriteOutcome writeFilesSafely(const std::filesystem::path& dir,
-                              const std::vector<OutputFile>& files, bool mayReplace);
+                              const std::vector<OutputFile>& files, bool mayReplace,
+                              bool mayReplaceEmpty = false);
 
 enum class Removal { Removed, Absent, Refused };
 // Removes the regular file `name` of `dir`; a symbolic link there is left alone (Refused), as

@@ -43,34 +43,6 @@ std::optional<CivilDate> validDate(std::optional<int> year, std::optional<int> m
   return CivilDate{*year, *month, *day};
 }
 
-// A folder name as the reader types it in a shell.
-std::string shellWord(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789/._-+~") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-// The plan days `readings` holds, as the program can read them: whole records up to 366.
-int planLength(const std::string& readings) {
-  const auto whole = static_cast<int>(readings.size() / kReadingRecordLength);
-  return whole < kRecordCount ? whole : kRecordCount;
-}
-
-// The reading of a plan day as the program shows it, or nothing when it is absent.
-std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay) {
-  const std::string record = recordOf(readings, planDay, kReadingRecordLength);
-  if (isAbsentField(record)) {
-    return std::nullopt;
-  }
-  return platform::cp437TextUtf8(data::trimReadingRef(record));
-}
-
 int percent(int part, int whole) {
   return whole > 0 ? part * 100 / whole : 0;
 }
@@ -131,7 +103,8 @@ int runInit(const Command& command, Context& context) {
                 << ": not a folder\ntolvenar-data: nothing written\n";
     return kExitProblems;
   }
-  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"));
+  // Empty files are what the program leaves in a folder without data: no reader's work.
+  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"), true);
   if (!outcome.written) {
     printReport(outcome, context.err);
     if (!command.has("--force")) {
@@ -208,7 +181,9 @@ int runStatus(const Command& command, Context& context) {
   // Trimmed after the glyphs are made: code 0 shows as a blank and goes with the blanks.
   const std::string glyphs = platform::cp437TextUtf8(shown.text);
   out << ": \"" << platform::withoutTrailingBlanks(glyphs) << "\""
-      << (shown.Highlighted ? " (highlighted)" : "") << '\n';
+      << (shown.Highlighted ? ", a highlighted day: tolvenar shows its text in the highlight colour"
+                            : "")
+      << '\n';
   return good ? kExitOk : kExitProblems;
 }
 
