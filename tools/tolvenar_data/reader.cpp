@@ -6,6 +6,7 @@
 
 #include "data/data_files.h"
 #include "platform/cp437.h"
+#include "platform/program_output.h"
 #include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/check.h"
@@ -113,8 +114,7 @@ int runInit(const Command& command, Context& context) {
     return kExitProblems;
   }
   for (const OutputFile& file : outputs) {
-    context.out << "wrote " << (dir / file.name).string() << " (" << file.bytes.size()
-                << " bytes)\n";
+    context.out << "wrote " << shown(dir / file.name) << " (" << file.bytes.size() << " bytes)\n";
   }
   context.out << (planName == "whole"
                       ? "plan: the whole Bible in a year\n"
@@ -200,7 +200,7 @@ int runMark(const Command& command, Context& context) {
   if (!requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
-  const std::string marker = (dir / kMarkerFileName).string();
+  const std::string marker = shown(dir / kMarkerFileName);
   if (*planDay == 0) {
     std::string error;
     switch (removeRegularFile(dir, kMarkerFileName, error)) {

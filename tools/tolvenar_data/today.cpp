@@ -91,9 +91,10 @@ int runToday(const Command& command, Context& context) {
   out << style(kDateColour, shownDate.weekday + ", " + shownDate.date) << " (day " << dayOfYear
       << ")\n";
   // Trimmed after the glyphs are made: code 0 shows as a blank and goes with the blanks.
-  const std::string shown(platform::withoutTrailingBlanks(platform::cp437TextUtf8(heading.text)));
-  if (!shown.empty()) {
-    out << style(kHeadingColour, shown) << '\n';
+  const std::string headingText(
+      platform::withoutTrailingBlanks(platform::cp437TextUtf8(heading.text)));
+  if (!headingText.empty()) {
+    out << style(kHeadingColour, headingText) << '\n';
   }
   if (command.has("--text")) {
     const std::string words = platform::cp437TextUtf8(text);
