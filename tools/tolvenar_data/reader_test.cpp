@@ -269,6 +269,16 @@ TEST_F(ReaderCommands, StatusTellsWhatTheProgramMakesOfTheFolder) {
     }
     EXPECT_EQ(contents(dir_), before);  // reads only, even an empty marker stays
   }
+  // A highlighted day is said in plain words, not in the data format's.
+  std::string days = numberedDays(366);
+  days.replace(68 * 200 + 160, 40, "Feast of day 69*" + std::string(24, ' '));
+  writeFile((dir_ / "splift.pas").string(), days);
+  fs::remove(dir_ / "marker");
+  ASSERT_EQ(run({"status", dir_.string()}), kExitOk) << said();
+  EXPECT_NE(out_.str().find("today: 2026-03-10, day 69 of the year: \"Feast of day 69\", a "
+                            "highlighted day: tolvenar shows its text in the highlight colour\n"),
+            std::string::npos)
+      << out_.str();
 }
 
 TEST_F(ReaderCommands, StatusNamesWhatTheProgramWouldMiss) {
