@@ -20,6 +20,14 @@ extern int MonoDisplay;
 extern int FrameForeground;
 extern int FrameBackground;
 
+// The one choice of colours for a monochrome or a colour display, as start-up makes it: sets
+// MonoDisplay and the frame colours, then the text colour in force until the first drawing (4 on
+// 0 on both).
+void setColourScheme(bool monochrome);
+
+// Back to the values before start-up (tests): a colour display, MissingData clear.
+void resetScreenState();
+
 enum class Drawing { Drawn, EntryMissing };
 
 // Draws the whole screen for calendar::ShownDay. An absent day or reading entry stops the drawing

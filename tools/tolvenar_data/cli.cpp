@@ -181,7 +181,7 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     return kExitProblems;
   }
   for (const OutputFile& file : outputs) {
-    out << "wrote " << (fs::path(outDir) / file.name).string() << " (" << file.bytes.size()
+    out << "wrote " << shown(fs::path(outDir) / file.name) << " (" << file.bytes.size()
         << " bytes)\n";
   }
   return kExitOk;
@@ -232,8 +232,10 @@ int check(const Command& command, Context& context) {
 
 }  // namespace
 
-int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& rawErr,
                 const ToolEnvironment& environment) {
+  EscapedLines escaped(rawErr);
+  std::ostream err(&escaped);
   if (args.empty()) {
     return usageError("no command given", "", err);
   }

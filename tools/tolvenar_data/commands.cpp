@@ -1,10 +1,37 @@
 #include "tolvenar_data/commands.h"
 
+#include "platform/program_output.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
 
 namespace fs = std::filesystem;
+
+std::string shown(const fs::path& path) {
+  return platform::escapeControls(path.string());
+}
+
+EscapedLines::int_type EscapedLines::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) {
+    return traits_type::not_eof(ch);
+  }
+  if (traits_type::to_char_type(ch) == '\n') {
+    target_ << platform::escapeControls(line_) << '\n';
+    line_.clear();
+  } else {
+    line_ += traits_type::to_char_type(ch);
+  }
+  return ch;
+}
+
+int EscapedLines::sync() {
+  if (!line_.empty()) {
+    target_ << platform::escapeControls(line_);
+    line_.clear();
+  }
+  target_.flush();
+  return 0;
+}
 
 int usageError(const std::string& message, const std::string& command, std::ostream& err) {
   err << "tolvenar-data: " << message << '\n'

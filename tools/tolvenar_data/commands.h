@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,28 @@ int runInit(const Command& command, Context& context);
 int runStatus(const Command& command, Context& context);
 int runMark(const Command& command, Context& context);
 int runShow(const Command& command, Context& context);
+
+// A path or argument from outside as the tool prints it: control bytes escaped.
+std::string shown(const std::filesystem::path& path);
+
+// The tool's standard error: each line written to `target` with its control bytes escaped, so
+// that no argument or file name from outside reaches the terminal raw, whatever message names
+// it.
+class EscapedLines : public std::streambuf {
+ public:
+  explicit EscapedLines(std::ostream& target) : target_(target) {}
+  ~EscapedLines() override { sync(); }
+  EscapedLines(const EscapedLines&) = delete;
+  EscapedLines& operator=(const EscapedLines&) = delete;
+
+ protected:
+  int_type overflow(int_type ch) override;
+  int sync() override;
+
+ private:
+  std::ostream& target_;
+  std::string line_;
+};
 
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
 int usageError(const std::string& message, const std::string& command, std::ostream& err);

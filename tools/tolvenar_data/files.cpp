@@ -109,8 +109,7 @@ std::string randomSuffix() {
 
 enum class Kind { Missing, Regular, Link, Other, Unknown };
 
-Kind kindAt(int dirFd, const std::string& name, int& error) {
-  struct stat info {};
+Kind kindAt(int dirFd, const std::string& name, int& error, struct stat& info) {
   if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     error = errno;
     return error == ENOENT ? Kind::Missing : Kind::Unknown;
@@ -119,6 +118,11 @@ Kind kindAt(int dirFd, const std::string& name, int& error) {
     return Kind::Link;
   }
   return S_ISREG(info.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+Kind kindAt(int dirFd, const std::string& name, int& error) {
+  struct stat info {};
+  return kindAt(dirFd, name, error, info);
 }
 
 // Makes a new file under a fresh name beginning with `prefix`, never opening anything that
@@ -136,6 +140,34 @@ int createExclusive(int dirFd, const std::string& prefix, std::string& name) {
     }
   }
   return -EEXIST;
+}
+
+// Gives a new file the owner, group and mode of the file it is to replace, so that a tool run by
+// root in another user's folder leaves that user's files as usable as they were. Gives the
+// error, 0 when all went well. Where the rights or the file system allow no more, as much is
+// kept as they allow: only root may give a file away, a group is kept where the user is in it,
+// and some file systems (FAT) keep no owners or modes at all.
+int keepOwnerAndMode(int fd, const struct stat& old) {
+  auto allowed = [](int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+  };
+  bool ownerKept = true;
+  // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (!allowed(errno)) {
+      return errno;
+    }
+    ownerKept = false;
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && !allowed(errno)) {
+      return errno;
+    }
+  }
+  // Those bits are only kept for the owner they were given for.
+  const mode_t mode = old.st_mode & (ownerKept ? 07777 : 0777);
+  if (::fchmod(fd, mode) != 0 && !allowed(errno)) {
+    return errno;
+  }
+  return 0;
 }
 
 // Writes, flushes and closes; gives the error, 0 when all went well.
@@ -165,7 +197,8 @@ int writeWhole(Descriptor& file, const std::string& bytes) {
 int copyExclusive(int dirFd, const std::string& from, const std::string& prefix,
                   std::string& name) {
   Descriptor in(::openat(dirFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-  if (in.get() < 0) {
+  struct stat old {};
+  if (in.get() < 0 || ::fstat(in.get(), &old) != 0) {
     return errno;
   }
   std::string bytes;
@@ -189,7 +222,10 @@ int copyExclusive(int dirFd, const std::string& from, const std::string& prefix,
     return -fd;
   }
   Descriptor out(fd);
-  const int error = writeWhole(out, bytes);
+  int error = keepOwnerAndMode(out.get(), old);
+  if (error == 0) {
+    error = writeWhole(out, bytes);
+  }
   if (error != 0) {
     ::unlinkat(dirFd, name.c_str(), 0);
     name.clear();
@@ -255,9 +291,11 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
 
   // Everything that would stop the writing is found before anything is written.
   std::vector<bool> existed;
-  for (const OutputFile& file : files) {
+  std::vector<struct stat> olds(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const OutputFile& file = files[i];
     int error = 0;
-    const Kind kind = kindAt(dirFd, file.name, error);
+    const Kind kind = kindAt(dirFd, file.name, error, olds[i]);
     existed.push_back(kind == Kind::Regular);
     if (kind == Kind::Link) {
       report.push_back(path(file.name) + ": is a symbolic link; it is not replaced");
@@ -291,7 +329,8 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     report.push_back("nothing written; " + shown + " is as it was");
     return outcome;
   };
-  for (const OutputFile& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const OutputFile& file = files[i];
     std::string name;
     const int fd = createExclusive(dirFd, "." + file.name + ".new-", name);
     if (fd < 0) {
@@ -300,6 +339,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     }
     temporaries.push_back(name);
     Descriptor out(fd);
+    if (existed[i]) {
+      if (const int error = keepOwnerAndMode(out.get(), olds[i]); error != 0) {
+        return fail(path(file.name) + ": cannot give the new file the owner and mode of the old: " +
+                    errorText(error));
+      }
+    }
     if (const int error = writeWhole(out, file.bytes); error != 0) {
       return fail(path(file.name) + ": cannot be written: " + errorText(error));
     }

@@ -33,7 +33,8 @@ struct WriteOutcome {
 // whole to a new temporary file beside its final name and flushed to disk, and only then are
 // they renamed into place. When a rename fails, the files already replaced are put back.
 // Existing files are replaced only when `mayReplace`; a symbolic link or anything but a
-// regular file at a final name is never replaced.
+// regular file at a final name is never replaced. A replaced file keeps its owner, group and
+// mode as far as the user's rights allow; a new one is made as any new file is.
 WriteOutcome writeFilesSafely(const std::filesystem::path& dir,
                               const std::vector<OutputFile>& files, bool mayReplace);
 

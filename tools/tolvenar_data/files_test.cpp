@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -193,6 +194,54 @@ TEST_F(SafeWrites, WithoutHardLinksTheOldFileIsPutBackFromACopy) {
   ASSERT_TRUE(write().written);
   EXPECT_EQ(text("splift.pas"), std::string(73200, 'd'));
   EXPECT_EQ(names(), (std::set<std::string>{"readings", "splift.pas"}));
+}
+
+// A replaced file keeps the owner, group and mode it had (a root-run tool in another user's
+// folder must leave it that user's), also when it is put back from a copy; a file that was not
+// there is made as any new file is, by the running user and the umask.
+TEST_F(SafeWrites, ReplacedFilesKeepOwnerGroupAndMode) {
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 4321 : ::geteuid();
+  const gid_t group = root ? 4322 : ::getegid();
+  const mode_t savedMask = ::umask(027);
+  struct Case {
+    const char* name;
+    bool noHardLinks;
+    int failRename;
+    const char* days;  // what splift.pas holds afterwards
+  };
+  const Case cases[] = {
+      {"replaced", false, 0, "new"},
+      {"put back from its second name", false, 2, "old"},
+      {"put back from a copy", true, 2, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile((out_ / "splift.pas").string(), "old");
+    ASSERT_EQ(::chown((out_ / "splift.pas").c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod((out_ / "splift.pas").c_str(), 0604), 0);
+    fs::remove(out_ / "readings");
+    FaultyCalls calls;
+    FaultyCalls::failLink = c.noHardLinks;
+    FaultyCalls::failRename = c.failRename;
+    const WriteOutcome outcome =
+        writeFilesSafely(out_, {{"splift.pas", "new"}, {"readings", "new readings"}}, true);
+    EXPECT_EQ(outcome.written, c.failRename == 0) << report(outcome);
+    EXPECT_EQ(text("splift.pas"), c.days);
+    struct stat info {};
+    ASSERT_EQ(::stat((out_ / "splift.pas").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    if (c.failRename == 0) {
+      EXPECT_EQ(text("readings"), "new readings");
+      ASSERT_EQ(::stat((out_ / "readings").c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, ::geteuid());
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(names().size(), c.failRename == 0 ? 2u : 1u);  // no temporary left
+  }
+  ::umask(savedMask);
 }
 
 // A file that was new is removed again when a later rename fails.

@@ -6,6 +6,7 @@
 
 #include "data/data_files.h"
 #include "platform/cp437.h"
+#include "platform/program_output.h"
 #include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/check.h"
@@ -43,11 +44,23 @@ std::optional<CivilDate> validDate(std::optional<int> year, std::optional<int> m
   return CivilDate{*year, *month, *day};
 }
 
-// A folder name as the reader types it in a shell.
-std::string shellWord(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789/._-+~") == std::string::npos) {
+// A folder name as the reader types it in a shell, for cd.
+std::string shellWord(const std::string& name) {
+  // cd would take a name beginning with '-' for an option ("-" alone for the last folder).
+  const std::string text = name.starts_with('-') ? "./" + name : name;
+  // A '~' in front would be taken for a home folder.
+  if (!text.empty() && !text.starts_with('~') &&
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                             "0123456789/._-+~") == std::string::npos) {
     return text;
+  }
+  if (platform::escapeControls(text) != text) {
+    // Control bytes are written as escapes that the shell turns back into them.
+    std::string quoted;
+    for (char c : text) {
+      quoted += c == '\'' || c == '\\' ? std::string{'\\', c} : std::string(1, c);
+    }
+    return "$'" + platform::escapeControls(quoted) + "'";
   }
   std::string quoted = "'";
   for (char c : text) {
@@ -140,8 +153,7 @@ int runInit(const Command& command, Context& context) {
     return kExitProblems;
   }
   for (const OutputFile& file : outputs) {
-    context.out << "wrote " << (dir / file.name).string() << " (" << file.bytes.size()
-                << " bytes)\n";
+    context.out << "wrote " << shown(dir / file.name) << " (" << file.bytes.size() << " bytes)\n";
   }
   context.out << (planName == "whole"
                       ? "plan: the whole Bible in a year\n"
@@ -225,7 +237,7 @@ int runMark(const Command& command, Context& context) {
   if (!requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
-  const std::string marker = (dir / kMarkerFileName).string();
+  const std::string marker = shown(dir / kMarkerFileName);
   if (*planDay == 0) {
     std::string error;
     switch (removeRegularFile(dir, kMarkerFileName, error)) {

@@ -1,5 +1,7 @@
 // The reader's commands on the command line: init, status, mark and show.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -126,6 +128,41 @@ TEST_F(ReaderCommands, InitWritesTheSampleDataAndNeverOverwrites) {
   EXPECT_EQ(contents(dir_).size(), 3u);
 }
 
+// The next step init prints takes the reader's shell into the folder, whatever its name: a
+// leading '-' or '~', quotes, control bytes (written as escapes, never raw).
+TEST_F(ReaderCommands, InitNamesTheFolderSoThatTheShellCanEnterIt) {
+  const struct {
+    std::string folder;
+    std::string printed;
+  } cases[] = {
+      {"plain-name", "plain-name"},
+      {"-dash", "./-dash"},
+      {"-", "./-"},
+      {"~home", "'~home'"},
+      {"with blank", "'with blank'"},
+      {"it's", "'it'\\''s'"},
+      {"esc\x1b[2J\\'", "$'esc\\e[2J\\\\\\''"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ASSERT_EQ(run({"init", "--", c.folder}), kExitOk) << said();
+    const std::string cd = "cd " + c.printed;
+    EXPECT_NE(out_.str().find("\nnext: " + cd + " && tolvenar\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(out_.str().find('\x1b'), std::string::npos);
+    // The reader's shell goes there: the files init wrote are found.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string command = "unset CDPATH; " + cd + " && test -f splift.pas";
+      ::execlp("bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cd;
+  }
+}
+
 TEST_F(ReaderCommands, InitWithoutSampleDataWritesNothing) {
   environment_.sampleData = temp_.path() / "not-installed";
   EXPECT_EQ(run({"init", dir_.string()}), kExitProblems);
@@ -195,8 +232,12 @@ TEST_F(ReaderCommands, MarkWritesThePlanDayAsTheProgramDoes) {
   ASSERT_EQ(run({"mark", dir, "41"}), kExitOk) << said();
   EXPECT_EQ(readFile(dir + "/marker"), " 41 ");
   EXPECT_NE(out_.str().find("starts at plan day 42: Reading 42"), std::string::npos) << said();
+  // A private marker stays private.
+  fs::permissions(dir_ / "marker", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(run({"mark", dir, "7"}), kExitOk);
   EXPECT_EQ(readFile(dir + "/marker"), " 7  ");
+  EXPECT_EQ(fs::status(dir_ / "marker").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(run({"mark", dir, "366"}), kExitOk);
   EXPECT_EQ(readFile(dir + "/marker"), " 366");
   EXPECT_NE(out_.str().find("starts at plan day 1: Reading 1"), std::string::npos);
