@@ -206,6 +206,7 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     printReport(outcome, err);
     return kExitProblems;
   }
+  printRemoved(outcome.removed, out);
   for (const OutputFile& file : outputs) {
     out << "wrote " << shown(fs::path(outDir) / file.name) << " (" << file.bytes.size()
         << " bytes)\n";
@@ -242,6 +243,7 @@ int check(const Command& command, Context& context) {
   if (!readDataFiles(dir, files, err)) {
     return kExitProblems;
   }
+  printLeftovers(dir, out);
   const CheckReport report = checkDataFiles(files);
   for (const std::string& note : report.notes) {
     out << note << '\n';

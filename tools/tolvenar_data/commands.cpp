@@ -41,7 +41,24 @@ int usageError(const std::string& message, const std::string& command, std::ostr
   return kExitUsage;
 }
 
+void printRemoved(const std::vector<std::string>& paths, std::ostream& out) {
+  for (const std::string& path : paths) {
+    out << "removed " << shown(path) << ", left over from an interrupted write\n";
+  }
+}
+
+void printLeftovers(const fs::path& dir, std::ostream& out) {
+  for (const std::string& name : findLeftovers(dir)) {
+    out << shown(dir / name)
+        << ": left over from an interrupted write; the next init, mark, build or dump here "
+           "removes it\n";
+  }
+}
+
 void printReport(const WriteOutcome& outcome, std::ostream& err) {
+  for (const std::string& path : outcome.removed) {
+    err << "tolvenar-data: removed " << path << ", left over from an interrupted write\n";
+  }
   for (const std::string& line : outcome.report) {
     err << "tolvenar-data: " << line << '\n';
   }

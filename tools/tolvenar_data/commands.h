@@ -62,8 +62,14 @@ class EscapedLines : public std::streambuf {
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
 int usageError(const std::string& message, const std::string& command, std::ostream& err);
 
-// "tolvenar-data: " before each line of a writer's report.
+// "tolvenar-data: " before each line of a writer's report, after the leftovers it removed.
 void printReport(const WriteOutcome& outcome, std::ostream& err);
+
+// "removed PATH, left over from an interrupted write" for each of `paths`.
+void printRemoved(const std::vector<std::string>& paths, std::ostream& out);
+
+// A line for each leftover of an interrupted write in `dir` (see findLeftovers).
+void printLeftovers(const std::filesystem::path& dir, std::ostream& out);
 
 // True when `dir` is a folder (or a link to one); otherwise says so.
 bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);

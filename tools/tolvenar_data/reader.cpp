@@ -108,11 +108,12 @@ int runInit(const Command& command, Context& context) {
   const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"), true);
   if (!outcome.written) {
     printReport(outcome, context.err);
-    if (!command.has("--force")) {
+    if (outcome.onlyExisting) {
       context.err << "tolvenar-data: --force replaces splift.pas and readings (never marker)\n";
     }
     return kExitProblems;
   }
+  printRemoved(outcome.removed, context.out);
   for (const OutputFile& file : outputs) {
     context.out << "wrote " << shown(dir / file.name) << " (" << file.bytes.size() << " bytes)\n";
   }
@@ -134,6 +135,7 @@ int runStatus(const Command& command, Context& context) {
     return kExitProblems;
   }
   std::ostream& out = context.out;
+  printLeftovers(dir, out);
   bool good = true;
   const MarkerReading marker = readMarker(files.marker);
   if (marker.damaged) {
@@ -203,7 +205,10 @@ int runMark(const Command& command, Context& context) {
   const std::string marker = shown(dir / kMarkerFileName);
   if (*planDay == 0) {
     std::string error;
-    switch (removeRegularFile(dir, kMarkerFileName, error)) {
+    std::vector<std::string> leftovers;
+    const Removal removal = removeRegularFile(dir, kMarkerFileName, error, leftovers);
+    printRemoved(leftovers, context.out);
+    switch (removal) {
       case Removal::Removed:
         context.out << "removed " << marker << "; tolvenar starts at plan day 1\n";
         return kExitOk;
@@ -238,6 +243,7 @@ int runMark(const Command& command, Context& context) {
     printReport(outcome, context.err);
     return kExitProblems;
   }
+  printRemoved(outcome.removed, context.out);
   context.out << "marked plan day " << *planDay << " read; tolvenar starts at plan day " << next
               << ": " << *reading << '\n';
   return kExitOk;

@@ -12,6 +12,7 @@
 #include "testing/files.h"
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
+#include "tolvenar_data/files.h"
 #include "tolvenar_data/programs.h"
 
 namespace datatool {
@@ -359,6 +360,65 @@ TEST_F(ReaderCommands, MarkRefusesWhatTheProgramCouldNotFollow) {
     EXPECT_EQ(contents(dir_), before);
     EXPECT_EQ(readFile((temp_.path() / "shared-marker").string()), "keep");
   }
+}
+
+// What an interrupted write left behind is named by status and check, which leave it, and
+// removed by the next command that writes the folder, which says so.
+TEST_F(ReaderCommands, LeftoversOfAnInterruptedWriteAreNamedAndThenRemoved) {
+  makeFolder();
+  const std::string dir = dir_.string();
+  const std::string leftover = dir + "/.splift.pas.new-k3x9q0ab";
+  writeFile(leftover, "half a splift.pas");
+  const std::string named =
+      leftover +
+      ": left over from an interrupted write; the next init, mark, build or dump here removes "
+      "it\n";
+  for (const char* command : {"status", "check"}) {
+    SCOPED_TRACE(command);
+    const auto before = contents(dir_);
+    run({command, dir});
+    EXPECT_EQ(out_.str().rfind(named, 0), 0u) << out_.str();
+    EXPECT_EQ(contents(dir_), before);
+  }
+  ASSERT_EQ(run({"mark", dir, "5"}), kExitOk) << said();
+  EXPECT_EQ(out_.str(), "removed " + leftover +
+                            ", left over from an interrupted write\n"
+                            "marked plan day 5 read; tolvenar starts at plan day 6: Reading 6\n");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(contents(dir_).size(), 3u);
+  run({"status", dir});
+  EXPECT_EQ(out_.str().find("left over"), std::string::npos) << out_.str();
+}
+
+// init suggests --force only where it would have written: over files that are there, not
+// beside a link, under a file or on a full disk.
+TEST_F(ReaderCommands, InitSuggestsForceOnlyWhereItWouldHelp) {
+  const std::string hint = "--force replaces splift.pas and readings (never marker)";
+  makeFolder();
+  const std::string dir = dir_.string();
+  EXPECT_EQ(run({"init", dir}), kExitProblems);
+  EXPECT_NE(err_.str().find(hint), std::string::npos) << said();
+
+  fs::remove(dir_ / "readings");
+  fs::create_symlink("splift.pas", dir_ / "readings");
+  EXPECT_EQ(run({"init", dir}), kExitProblems);
+  EXPECT_NE(err_.str().find("readings: is a symbolic link"), std::string::npos) << said();
+  EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
+
+  writeFile((temp_.path() / "a-file").string(), "x");
+  EXPECT_EQ(run({"init", (temp_.path() / "a-file/reading").string()}), kExitProblems);
+  EXPECT_NE(err_.str().find("cannot create the folder"), std::string::npos) << said();
+  EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
+
+  const FileSystemCalls saved = fileSystemCalls();
+  fileSystemCalls().write = [](int, const void*, unsigned long) -> long {
+    errno = ENOSPC;
+    return -1;
+  };
+  EXPECT_EQ(run({"init", (temp_.path() / "full").string()}), kExitProblems);
+  fileSystemCalls() = saved;
+  EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << said();
+  EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 }
 
 TEST_F(ReaderCommands, ShowPrintsTheProgramsScreen) {
