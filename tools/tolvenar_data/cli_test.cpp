@@ -111,7 +111,8 @@ TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   EXPECT_EQ(run({"check", (dir_ / "nowhere").string()}), kExitProblems);
   EXPECT_EQ(run({"build", src, (dir_ / "out").string()}), kExitProblems);  // no sources
   EXPECT_FALSE(fs::exists(dir_ / "out"));
-  for (const char* command : {"build", "dump", "check", "init", "status", "mark", "show"}) {
+  for (const char* command :
+       {"build", "dump", "check", "init", "status", "mark", "show", "today", "read"}) {
     EXPECT_EQ(run({command, "--help"}), kExitOk);
     EXPECT_EQ(out_.str().rfind(std::string("Usage: tolvenar-data ") + command, 0), 0u);
   }
