@@ -355,7 +355,7 @@ FileSystemCalls& fileSystemCalls() {
 }
 
 WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>& files,
-                              bool mayReplace) {
+                              bool mayReplace, bool mayReplaceEmpty) {
   WriteOutcome outcome;
   std::vector<std::string>& report = outcome.report;
   const std::string shown = dir.string();
@@ -379,6 +379,9 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   const FolderLock lock = lockFolder(dirFd);
 
   // Everything that would stop the writing is found before anything is written.
+  auto kept = [&](Kind kind, off_t size) {
+    return kind == Kind::Regular && !mayReplace && !(mayReplaceEmpty && size == 0);
+  };
   std::vector<bool> existed;
   std::size_t existing = 0;  // regular files that may not be replaced
   std::vector<struct stat> olds(files.size());
@@ -393,7 +396,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
       report.push_back(path(file.name) + ": is not a regular file; it is not replaced");
     } else if (kind == Kind::Unknown) {
       report.push_back(path(file.name) + ": cannot be looked at: " + errorText(error));
-    } else if (kind == Kind::Regular && !mayReplace) {
+    } else if (kept(kind, olds[i].st_size)) {
       report.push_back(path(file.name) + ": already exists");
       ++existing;
     }
@@ -489,9 +492,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     int error = 0;
-    const Kind kind = kindAt(dirFd, files[i].name, error);
+    struct stat now {};
+    const Kind kind = kindAt(dirFd, files[i].name, error, now);
     if (kind == Kind::Link) {
       error = ELOOP;  // made a link since the check: still never replaced
+    } else if (kept(kind, now.st_size)) {
+      error = EEXIST;  // written since the check: still never replaced
     } else if (fileSystemCalls().renameat(dirFd, temporaries[i].c_str(), dirFd,
                                           files[i].name.c_str()) == 0) {
       continue;

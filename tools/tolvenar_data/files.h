@@ -38,11 +38,13 @@ struct WriteOutcome {
 // they renamed into place. When a rename fails, the files already replaced are put back.
 // Leftovers of earlier writes that were cut short are removed first, when no other write is at
 // work in the folder.
-// Existing files are replaced only when `mayReplace`; a symbolic link or anything but a
-// regular file at a final name is never replaced. A replaced file keeps its owner, group and
-// mode as far as the user's rights allow; a new one is made as any new file is.
+// Existing files are replaced only when `mayReplace`, or when empty and `mayReplaceEmpty`; a
+// symbolic link or anything but a regular file at a final name is never replaced. A replaced
+// file keeps its owner, group and mode as far as the user's rights allow; a new one is made as
+// any new file is.
 WriteOutcome writeFilesSafely(const std::filesystem::path& dir,
-                              const std::vector<OutputFile>& files, bool mayReplace);
+                              const std::vector<OutputFile>& files, bool mayReplace,
+                              bool mayReplaceEmpty = false);
 
 // The temporary files that writes of this tool left in `dir` when they were cut short (by a
 // signal, a crash, a power cut): regular files of its own naming, ".NAME.new-XXXXXXXX" and
