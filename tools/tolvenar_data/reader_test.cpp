@@ -435,11 +435,12 @@ TEST_F(ReaderCommands, EveryCommandGivenWhatIsNotAFolderSaysOnlyThat) {
     const std::vector<std::string> commands[] = {
         {"status", name},    {"check", name},      {"mark", name, "3"},
         {"mark", name, "0"}, {"show", name},       {"show", name, "--date", "2026-03-10"},
-        {"dump", name, out}, {"build", name, out}, {"init", name},  // a missing folder is made
+        {"dump", name, out}, {"build", name, out}, {"read", name},
+        {"init", name},
     };
     for (const std::vector<std::string>& args : commands) {
       if (args[0] == "init" && given == missing) {
-        continue;
+        continue;  // init makes a missing folder
       }
       SCOPED_TRACE(args[0] + " " + name);
       EXPECT_EQ(run(args), kExitProblems);
