@@ -15,7 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/scripted_backend.h"
-#include "platform/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 #include "testing/fixtures.h"
 
 namespace {
@@ -129,7 +129,7 @@ long visibleChangeBytes(const platform::Grid& before, const platform::Grid& afte
   long bytes = 0;
   for (int r = 0; r < platform::kRows; ++r) {
     for (int c = 0; c < platform::kColumns; ++c) {
-      if (platform::cellChanged(platform::cellAt(before, r, c), platform::cellAt(after, r, c),
+      if (terminal::cellChanged(platform::cellAt(before, r, c), platform::cellAt(after, r, c),
                                 256)) {
         bytes += static_cast<long>(platform::cp437Utf8(platform::cellAt(after, r, c).code).size());
       }
@@ -194,7 +194,7 @@ void BM_PresentChangedDay(benchmark::State& state) {
   const int master = pty.master();
   const int slave = pty.slave();
   {
-    auto backend = platform::makeTerminalBackend(slave, slave);
+    auto backend = terminal::makeTerminalBackend(slave, slave);
     backend->takeScreen();
     const int firstForeground = state.range(0) == 1 ? 4 : 7;
     const platform::Grid days[2] = {dayScreen(100, firstForeground), dayScreen(101, 10)};
@@ -256,8 +256,8 @@ class BareCurses {
           const short pair = static_cast<short>(1 + cell.foreground * 8 + cell.background);
           init_pair(
               pair,
-              static_cast<short>(platform::cursesColor(cell.foreground) + (cell.foreground & 8)),
-              static_cast<short>(platform::cursesColor(cell.background)));
+              static_cast<short>(terminal::cursesColor(cell.foreground) + (cell.foreground & 8)),
+              static_cast<short>(terminal::cursesColor(cell.background)));
           const wchar_t text[2] = {static_cast<wchar_t>(platform::cp437Glyph(cell.code)), 0};
           cchar_t cc;
           setcchar(&cc, text, A_NORMAL, pair, nullptr);
@@ -306,7 +306,7 @@ void BM_SampleDataSteps(benchmark::State& state) {
     // The program's backend first, then the bare screen: curses has one current screen.
     double bytes[7] = {};
     {
-      auto backend = platform::makeTerminalBackend(slave, slave);
+      auto backend = terminal::makeTerminalBackend(slave, slave);
       backend->takeScreen();
       backend->present(frames[0], platform::Position{25, 1});
       drain(master);
@@ -330,7 +330,7 @@ void BM_SampleDataSteps(benchmark::State& state) {
       }
       bare.update(before, [](int, int) { return true; });
       const double bareBytes = static_cast<double>(bare.update(after, [&](int r, int c) {
-        return platform::cellChanged(platform::cellAt(before, r, c), platform::cellAt(after, r, c),
+        return terminal::cellChanged(platform::cellAt(before, r, c), platform::cellAt(after, r, c),
                                      256);
       }));
       if (step == 1) {

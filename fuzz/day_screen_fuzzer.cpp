@@ -93,11 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   calendar::ShownDay.WeekdayName = calendar::WeekdayNames[static_cast<std::size_t>(weekday)];
   calendar::ShownDay.IsToday = flags & 1;
   calendar::ShownDay.PlanDay = planDay;
-  screen::MonoDisplay = (flags & 2) != 0 ? 1 : 0;
-  screen::FrameForeground = screen::MonoDisplay != 0 ? 7 : 12;
-  screen::FrameBackground = screen::MonoDisplay != 0 ? 0 : 1;
   platform::console().setTextMode();
-  platform::console().setColor(4, 0);
+  screen::setColourScheme((flags & 2) != 0);
 
   bool missing = false;
   try {

@@ -29,8 +29,8 @@
 #include "fuzz_support.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/terminal_backend.h"
-#include "platform/terminal_mapping.h"
+#include "terminal/terminal_backend.h"
+#include "terminal/terminal_mapping.h"
 #include "terminal_output.h"
 
 namespace {
@@ -236,7 +236,7 @@ void token(int choice, bool utf8, bool flowControl, std::string& bytes, std::vec
       }
       bytes += static_cast<char>(0x80 | (ch & 0x3F));
       if (utf8) {
-        keys.push_back({platform::decodeTypedCharacter(ch)});
+        keys.push_back({terminal::decodeTypedCharacter(ch)});
       } else {
         unknown = true;  // how curses splits the bytes without UTF-8 is its own affair
       }
@@ -264,12 +264,12 @@ bool sameTermios(const termios& a, const termios& b) {
 
 // Every int a curses key may be gives a KeyCode of the documented shapes.
 void checkDecoding(int cursesKey) {
-  const KeyCode key = platform::decodeCursesKey(cursesKey);
+  const KeyCode key = terminal::decodeCursesKey(cursesKey);
   const bool shaped =
       key.empty() || (key.size() == 1 && key[0] != '\0') || (key.size() == 2 && key[0] == '\0');
   FUZZ_EXPECT(shaped, "curses key " + std::to_string(cursesKey) + " decodes to [" +
                           fuzz::printable(key) + "]");
-  FUZZ_EXPECT(key.empty() == (cursesKey == platform::curses_key::kResize || cursesKey < 0),
+  FUZZ_EXPECT(key.empty() == (cursesKey == terminal::curses_key::kResize || cursesKey < 0),
               "curses key " + std::to_string(cursesKey) + " is taken wrongly for no key");
 }
 
@@ -288,8 +288,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   unsetenv("TERMINFO");
   unsetenv("TERMINFO_DIRS");
   // Learnt before the first input, so that reading terminfo counts as no input's allocation.
-  for (const char* terminal : kTerminals) {
-    fuzz::allowedOutput(terminal);
+  for (const char* name : kTerminals) {
+    fuzz::allowedOutput(name);
   }
   return 0;
 }
@@ -297,7 +297,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   const int setup = in.byte();
-  const std::string terminal = kTerminals[static_cast<std::size_t>(setup) % std::size(kTerminals)];
+  const std::string termName = kTerminals[static_cast<std::size_t>(setup) % std::size(kTerminals)];
   const bool utf8 = (setup & 0x80) == 0;
   // A window that starts at 4x10 or more: ncurses sizes its output buffer from the window it
   // starts in, and in one of a row or two and a column it splits its own escape sequences around
@@ -308,9 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rows = 25 + rows % 20;
     columns = 80 + columns % 60;
   }
-  setenv("TERM", terminal.c_str(), 1);
+  setenv("TERM", termName.c_str(), 1);
   setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
-  const fuzz::AllowedOutput& allowed = fuzz::allowedOutput(terminal);
+  const fuzz::AllowedOutput& allowed = fuzz::allowedOutput(termName);
 
   Pty pty(rows, columns);
   termios before{};
@@ -320,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool modelled = true;
   {
     std::unique_ptr<platform::ConsoleBackend> backend =
-        platform::makeTerminalBackend(pty.slave(), pty.slave());
+        terminal::makeTerminalBackend(pty.slave(), pty.slave());
     std::string launch;
     for (int n = in.byte() % 8; n > 0; --n) {
       launch += static_cast<char>(in.byte());
@@ -328,12 +328,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backend->printLaunchText(launch, true);
     try {
       backend->takeScreen();
-    } catch (const platform::TerminalUnusable&) {
+    } catch (const terminal::TerminalUnusable&) {
       backend.reset();
       termios after{};
       tcgetattr(pty.slave(), &after);
       FUZZ_EXPECT(sameTermios(before, after), "an unusable terminal was not given back");
-      fuzz::scanOutput(pty.output(), allowed, utf8, terminal);
+      fuzz::scanOutput(pty.output(), allowed, utf8, termName);
       return 0;
     }
     termios screen{};
@@ -453,6 +453,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   termios after{};
   tcgetattr(pty.slave(), &after);
   FUZZ_EXPECT(sameTermios(before, after), "the terminal was not given back as it was");
-  fuzz::scanOutput(pty.output(), allowed, utf8, terminal);
+  fuzz::scanOutput(pty.output(), allowed, utf8, termName);
   return 0;
 }

@@ -6,10 +6,11 @@
 
 #include "platform/console.h"
 #include "platform/platform_error.h"
-#include "platform/terminal_backend.h"
-#include "platform/terminal_check.h"
+#include "platform/program_output.h"
 #include "screen/day_screen.h"
 #include "shell/shell.h"
+#include "terminal/terminal_backend.h"
+#include "terminal/terminal_check.h"
 
 namespace {
 
@@ -36,24 +37,23 @@ constexpr const char* kNoDataHint =
 int main(int argc, char** argv) {
   if (argc > 1) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-      std::fputs(kUsage, stdout);
-      return 0;
+      return platform::printAndFinish("tolvenar", kUsage) ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("tolvenar %s\n", TOLVENAR_VERSION);
-      return 0;
+      return platform::printAndFinish("tolvenar", "tolvenar " TOLVENAR_VERSION "\n") ? 0 : 1;
     }
-    std::fprintf(stderr, "tolvenar: unexpected argument '%s'\nTry 'tolvenar --help'.\n", argv[1]);
+    std::fprintf(stderr, "tolvenar: unexpected argument '%s'\nTry 'tolvenar --help'.\n",
+                 platform::escapeControls(argv[1]).c_str());
     return 2;
   }
   // Checked before any file is touched: without a terminal there is nobody to show the day to.
-  if (!platform::standardStreamsAreTerminals()) {
+  if (!terminal::standardStreamsAreTerminals()) {
     std::fputs("tolvenar: standard input and output must be a terminal\n", stderr);
     return 1;
   }
 
-  std::unique_ptr<platform::ConsoleBackend> terminal = platform::makeTerminalBackend();
-  platform::console().attach(*terminal);
+  std::unique_ptr<platform::ConsoleBackend> backend = terminal::makeTerminalBackend();
+  platform::console().attach(*backend);
   try {
     shell::runProgram();
   } catch (const platform::ProgramEnd& end) {
@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
       std::fputs(kNoDataHint, stderr);
     }
     return end.status;
-  } catch (const platform::TerminalUnusable& unusable) {
+  } catch (const terminal::TerminalUnusable& unusable) {
     std::fprintf(stderr, "tolvenar: %s\n", unusable.what());
     return 1;
   } catch (const std::exception& unexpected) {
-    terminal->restore();
+    backend->restore();
     std::fprintf(stderr, "tolvenar: internal error: %s\n", unexpected.what());
     return 70;
   }

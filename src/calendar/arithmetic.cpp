@@ -63,7 +63,7 @@ void computeToday() {
 // The test is exact for every int, where dividing in single precision would round large years to
 // a multiple of 4.
 int daysInYear(int year) {
-  return platform::daysInYear(platform::isLeapYear(year));
+  return platform::yearLength(platform::isLeapYear(year));
 }
 
 // Steps down to the next multiple of 7 at or below the count, so negative counts also give 0..6.

@@ -8,8 +8,8 @@ bool RedrawRequested = false;
 
 namespace {
 
-int yearLength() {
-  return platform::daysInYear(LeapYear == 1);
+int todaysYearLength() {
+  return platform::yearLength(LeapYear == 1);
 }
 
 void showWeekday(int index) {
@@ -39,13 +39,13 @@ void showPreviousDay() {
   // Going back, the plan wraps only at 0, to the last plan day of this year.
   --ShownDay.PlanDay;
   if (ShownDay.PlanDay == 0) {
-    ShownDay.PlanDay = yearLength();
+    ShownDay.PlanDay = todaysYearLength();
   }
   RedrawRequested = true;
 }
 
 void showNextDay() {
-  const int length = yearLength();
+  const int length = todaysYearLength();
   if (ShownDay.DayOfYear + 1 == length + 1) {
     platform::console().beep();
     return;

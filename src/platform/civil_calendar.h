@@ -10,7 +10,8 @@ constexpr bool isLeapYear(int year) {
   return year % 4 == 0;
 }
 
-constexpr int daysInYear(bool leapYear) {
+// The number of days of a leap or a common year.
+constexpr int yearLength(bool leapYear) {
   return leapYear ? 366 : 365;
 }
 

@@ -22,8 +22,9 @@ void ScriptedBackend::typeWhilePresenting(const std::vector<KeyCode>& keys) {
   duringPresent_.insert(duringPresent_.end(), keys.begin(), keys.end());
 }
 
-void ScriptedBackend::present(const Grid& grid, Position) {
+void ScriptedBackend::present(const Grid& grid, Position cursor) {
   frames_.push_back(grid);
+  cursors_.push_back(cursor);
   buffer_.insert(buffer_.end(), duringPresent_.begin(), duringPresent_.end());
   duringPresent_.clear();
 }

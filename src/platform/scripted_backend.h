@@ -26,8 +26,9 @@ class ScriptedBackend : public ConsoleBackend {
 
   int beeps() const { return beeps_; }
   int presents() const { return static_cast<int>(frames_.size()); }
-  // Every grid shown, in order.
+  // Every grid shown, in order, and the cursor shown with each.
   const std::vector<Grid>& frames() const { return frames_; }
+  const std::vector<Position>& cursors() const { return cursors_; }
   const std::vector<std::chrono::microseconds>& pauses() const { return pauses_; }
   // Launch text, one entry per line, as UTF-8 glyphs.
   const std::vector<std::string>& launchLines() const { return launchLines_; }
@@ -61,6 +62,7 @@ class ScriptedBackend : public ConsoleBackend {
   std::vector<std::chrono::microseconds> pauses_;
   int beeps_ = 0;
   std::vector<Grid> frames_;
+  std::vector<Position> cursors_;
   int endSignal_ = 0;
   bool screenTaken_ = false;
   bool restored_ = false;

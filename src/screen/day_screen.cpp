@@ -9,11 +9,6 @@
 
 namespace screen {
 
-int MissingData = 0;
-int MonoDisplay = 0;
-int FrameForeground = 12;
-int FrameBackground = 1;
-
 namespace {
 
 struct Colour {
@@ -23,16 +18,19 @@ struct Colour {
 
 // The colour roles that differ between the two display types.
 struct Scheme {
+  Colour frame;
   Colour dateBlock;
   Colour text;
   Colour legendKey;
   Colour legendLabel;
 };
 
-constexpr Scheme kMonochrome{{7, 0}, {7, 0}, {0, 7}, {7, 0}};
-constexpr Scheme kColourDisplay{{14, 1}, {15, 1}, {15, 2}, {10, 0}};
+constexpr Scheme kMonochrome{{7, 0}, {7, 0}, {7, 0}, {0, 7}, {7, 0}};
+constexpr Scheme kColourDisplay{{12, 1}, {14, 1}, {15, 1}, {15, 2}, {10, 0}};
 
-// These look the same on both display types.
+// These look the same on both display types. The first is in force from start-up to the first
+// drawing: the date prompt, the blanks of the first clearing and an early missing-data report.
+constexpr Colour kBeforeFirstDrawing{4, 0};
 constexpr Colour kShadow{9, 0};
 constexpr Colour kHighlighted{12, 1};
 constexpr Colour kBackKey{15, 2};
@@ -47,6 +45,16 @@ constexpr int kTextColumn = 16;
 
 void setColour(Colour colour) {
   platform::console().setColor(colour.foreground, colour.background);
+}
+
+const Scheme& schemeOf(bool monochrome) {
+  return monochrome ? kMonochrome : kColourDisplay;
+}
+
+void chooseDisplay(bool monochrome) {
+  MonoDisplay = monochrome ? 1 : 0;
+  FrameForeground = schemeOf(monochrome).frame.foreground;
+  FrameBackground = schemeOf(monochrome).frame.background;
 }
 
 void writeAt(int row, int column, std::string_view text) {
@@ -116,6 +124,21 @@ void drawLegend(const Scheme& scheme) {
 
 }  // namespace
 
+int MissingData = 0;
+int MonoDisplay = 0;
+int FrameForeground = kColourDisplay.frame.foreground;
+int FrameBackground = kColourDisplay.frame.background;
+
+void setColourScheme(bool monochrome) {
+  chooseDisplay(monochrome);
+  setColour(kBeforeFirstDrawing);
+}
+
+void resetScreenState() {
+  MissingData = 0;
+  chooseDisplay(false);
+}
+
 Drawing drawDayScreen() {
   using calendar::ShownDay;
   using calendar::Today;
@@ -135,7 +158,7 @@ Drawing drawDayScreen() {
   }
   const TextLines lines = splitDayText(day.DayText);
 
-  const Scheme& scheme = MonoDisplay != 0 ? kMonochrome : kColourDisplay;
+  const Scheme& scheme = schemeOf(MonoDisplay != 0);
 
   drawFrame();
   if (MonoDisplay == 0) {
@@ -143,11 +166,10 @@ Drawing drawDayScreen() {
   }
 
   setColour(scheme.dateBlock);
-  writeAt(5, kTextColumn, ShownDay.WeekdayName);
-  const std::string date = calendar::MonthNames[static_cast<std::size_t>(ShownDay.Month)] + " " +
-                           std::to_string(ShownDay.DayOfMonth) + ", " + Today.YearText;
+  const DateBlock dateBlock = shownDateBlock();
+  writeAt(5, kTextColumn, dateBlock.weekday);
   // Right-aligned: the last character on column 65.
-  writeAt(5, 66 - static_cast<int>(date.size()), date);
+  writeAt(5, 66 - static_cast<int>(dateBlock.date.size()), dateBlock.date);
   writeAt(7, 36, "DAY #" + std::to_string(ShownDay.DayOfYear));
 
   setColour(scheme.text);
@@ -166,6 +188,13 @@ Drawing drawDayScreen() {
 
   drawLegend(scheme);
   return Drawing::Drawn;
+}
+
+DateBlock shownDateBlock() {
+  using calendar::ShownDay;
+  return {ShownDay.WeekdayName, calendar::MonthNames[static_cast<std::size_t>(ShownDay.Month)] +
+                                    " " + std::to_string(ShownDay.DayOfMonth) + ", " +
+                                    calendar::Today.YearText};
 }
 
 int setShownDate(int year, int month, int dayOfMonth, int planDay) {

@@ -20,11 +20,26 @@ extern int MonoDisplay;
 extern int FrameForeground;
 extern int FrameBackground;
 
+// The one choice of colours for a monochrome or a colour display, as start-up makes it: sets
+// MonoDisplay and the frame colours, then the text colour in force until the first drawing (4 on
+// 0 on both).
+void setColourScheme(bool monochrome);
+
+// Back to the values before start-up (tests): a colour display, MissingData clear.
+void resetScreenState();
+
 enum class Drawing { Drawn, EntryMissing };
 
 // Draws the whole screen for calendar::ShownDay. An absent day or reading entry stops the drawing
 // on the cleared screen with MissingData set; the caller then gives the missing-data report.
 [[nodiscard]] Drawing drawDayScreen();
+
+// The two texts of the date block for calendar::ShownDay: "Tuesday" and "March 10, 2026".
+struct DateBlock {
+  std::string weekday;
+  std::string date;
+};
+DateBlock shownDateBlock();
 
 // For a drawing outside the program (the data tool): sets calendar::Today and ShownDay to the
 // date as start-up does, with `planDay` as today's plan day. Gives the day of the year, or 0

@@ -154,17 +154,10 @@ class DayScreenTest : public testing::Test {
       calendar::MonthNames[i] = names[i];
     }
     calendar::Today.YearText = "1988";
-    useDisplay(false);
-    // The colour in force at the first drawing, as start-up leaves it.
-    platform::console().setColor(4, 0);
+    // A colour display, and the colour in force at the first drawing, as start-up leaves them.
+    screen::setColourScheme(false);
   }
   void TearDown() override { platform::closeAllFiles(); }
-
-  static void useDisplay(bool monochrome) {
-    screen::MonoDisplay = monochrome ? 1 : 0;
-    screen::FrameForeground = monochrome ? 7 : 12;
-    screen::FrameBackground = monochrome ? 0 : 1;
-  }
 
   static void show(const Day& day) {
     calendar::ShownDay.Month = day.month;
@@ -230,7 +223,7 @@ TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
 // A monochrome display, a highlighted day other than today: the text lines and the way back
 // to today keep their colours (they have no monochrome variant), everything else is plain.
 TEST_F(DayScreenTest, MonochromeHighlightedDayMatchesGoldenScreen) {
-  useDisplay(true);
+  screen::setColourScheme(true);
   showHighlightedSeptember30();
 
   ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
@@ -243,7 +236,7 @@ TEST_F(DayScreenTest, MonochromeHighlightedDayMatchesGoldenScreen) {
 
 // A monochrome display showing today, not highlighted: no shadow, no back-to-today legend.
 TEST_F(DayScreenTest, MonochromeTodayMatchesGoldenScreen) {
-  useDisplay(true);
+  screen::setColourScheme(true);
   show(kMay1);
   writeDataFiles(kMay1,
                  dayRecord("A new month begins. Whatever the last one held, this morning is "
@@ -301,7 +294,7 @@ TEST_F(DayScreenTest, PlacesLengthDependentTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir caseDir;
-    platform::console().setColor(4, 0);
+    screen::setColourScheme(false);
     show(c.day);
     writeDataFiles(c.day, dayRecord("Text.", "Heading"), readingRecord(c.reference));
 
@@ -348,7 +341,7 @@ TEST_F(DayScreenTest, LongFourthLineFollowsTheFitRule) {
     const std::string fourth = text.substr(static_cast<std::size_t>(c.thirdBreak));
     SCOPED_TRACE(std::to_string(fourth.size()) + " characters");
     TempDir caseDir;
-    platform::console().setColor(4, 0);
+    screen::setColourScheme(false);
     show(kSeptember30);
     writeDataFiles(kSeptember30, dayRecord(text, "Heading"), readingRecord("Mark 1"));
 

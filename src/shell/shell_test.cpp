@@ -74,14 +74,7 @@ TEST_F(ProgramTest, FirstScreenShowsTodayThenHangUpEnds) {
   EXPECT_TRUE(screenIsBlank());
   ASSERT_EQ(backend.presents(), 2);  // the day screen, then the blank screen at the end
   EXPECT_EQ(calendar::ShownDay.PlanDay, 1);
-  // What the first wait showed is today's card, with its text and the first reading.
-  const platform::Grid& first = backend.frames()[0];
-  EXPECT_NE(platform::rowText(first, 5).find("Monday"), std::string::npos);
-  EXPECT_NE(platform::rowText(first, 5).find("December 21, 2026"), std::string::npos);
-  EXPECT_NE(platform::rowText(first, 7).find("DAY #355"), std::string::npos);
-  EXPECT_NE(platform::rowText(first, 10).find("Heading 355"), std::string::npos);
-  EXPECT_NE(platform::rowText(first, 12).find("Text of day 355."), std::string::npos);
-  EXPECT_NE(platform::rowText(first, 17).find("Reading 1 "), std::string::npos);
+  // ScreensAfterKeys checks the rows of the screen the first wait showed.
 }
 
 TEST_F(ProgramTest, NavigationRedrawsAndShowsTheWayBack) {
@@ -91,10 +84,87 @@ TEST_F(ProgramTest, NavigationRedrawsAndShowsTheWayBack) {
   EXPECT_EQ(calendar::ShownDay.DayOfYear, 356);
   EXPECT_EQ(calendar::ShownDay.IsToday, 0);
   EXPECT_EQ(calendar::ShownDay.PlanDay, 2);
+  // The first screen, the next day's with the way back to today (rows in ScreensAfterKeys), the
+  // blank screen of the end.
   ASSERT_EQ(backend.frames().size(), 3u);
-  EXPECT_EQ(trimmed(platform::rowText(backend.frames()[0], 22)), "");
-  EXPECT_EQ(trimmed(platform::rowText(backend.frames()[1], 22)),
-            "                            PgUp  Go back to today");
+}
+
+// What the screen shows when the keys are used up, as whole rows with the cursor marked "^".
+TEST_F(ProgramTest, ScreensAfterKeys) {
+  struct Case {
+    const char* name;
+    const char* date;
+    std::vector<KeyCode> keys;
+    std::vector<std::pair<int, std::string>> rows;
+  };
+  const std::string blank = std::string(80, ' ') + "|";
+  const Case cases[] = {
+      {"the first screen: today's card, its text and the first reading",
+       "12/21/2026",
+       {},
+       {{2, blank},
+        {3, "            ┌─────────╫─────────────────────────────────╫──────────┐█           |"},
+        {5, "            │  Monday                           December 21, 2026  │█           |"},
+        {7, "            │                      DAY #355                        │█           |"},
+        {8, "            ├──────────────────────────────────────────────────────┤█           |"},
+        {10, "            │  Heading 355                                         │█           |"},
+        {12, "            │  Text of day 355.                                    │█           |"},
+        {13, "            │                                                      │█           |"},
+        {17, "            │             BIBLE READING:  Reading 1                │█           |"},
+        {18, "            └──────────────────────────────────────────────────────┘█           |"},
+        {19, "            █████████████████████████████████████████████████████████           |"},
+        {22, blank},
+        {24, "←→  previous/next              Ins  mark reading                      ESC  exit^ |"},
+        {25, blank}}},
+      {"Right: the next day and the way back to today",
+       "12/21/2026",
+       {kRight},
+       {{5, "            │  Tuesday                          December 22, 2026  │█           |"},
+        {7, "            │                      DAY #356                        │█           |"},
+        {10, "            │  Heading 356                                         │█           |"},
+        {12, "            │  Text of day 356.                                    │█           |"},
+        {17, "            │             BIBLE READING:  Reading 2                │█           |"},
+        {22, "                            PgUp  Go back to today                              |"},
+        {24,
+         "←→  previous/next              Ins  mark reading                      ESC  exit^ |"}}},
+      {"Right then Left: today again, without the way back",
+       "12/21/2026",
+       {kRight, kLeft},
+       {{5, "            │  Monday                           December 21, 2026  │█           |"},
+        {17, "            │             BIBLE READING:  Reading 1                │█           |"},
+        {22, blank}}},
+      {"Left from 1 March of a leap year: 29 February, the plan wrapped to its last day",
+       "3/1/2024",
+       {kLeft},
+       {{5, "            │  Thursday                         February 29, 2024  │█           |"},
+        {7, "            │                      DAY #60                         │█           |"},
+        {17, "            │            BIBLE READING:  Reading 366               │█           |"},
+        {22, "                            PgUp  Go back to today                              |"}}},
+      {"PgUp after marking a later day: today with the marked reading",
+       "12/21/2026",
+       {kRight, kRight, kIns, kPgUp},
+       {{5, "            │  Monday                           December 21, 2026  │█           |"},
+        {7, "            │                      DAY #355                        │█           |"},
+        {17, "            │             BIBLE READING:  Reading 3                │█           |"},
+        {22, blank}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::writeNumberedDataFiles();
+    ScriptedBackend keys;
+    keys.typeWhenWaiting(c.keys);
+    EXPECT_EQ(testing_support::runProgram(keys, c.date), 129);
+    // The last frame is the blank screen of the end; the one before it was shown at the end of
+    // the keys.
+    const std::size_t frames = keys.frames().size();
+    ASSERT_GE(frames, 2u);
+    const platform::Grid& shown = keys.frames()[frames - 2];
+    const platform::Position cursor = keys.cursors()[frames - 2];
+    for (const auto& [row, text] : c.rows) {
+      EXPECT_EQ(testing_support::screenText(shown, cursor, row, row), text) << "row " << row;
+    }
+    std::filesystem::remove("marker");
+  }
 }
 
 // Which keys redraw is seen in what happens to keys typed straight after them: only a drawing
@@ -180,9 +250,8 @@ TEST_F(ProgramTest, InsMarksTheShownReadingAndLeavesTheScreen) {
   EXPECT_EQ(calendar::ShownDay.PlanDay, 3);
   // A frame is shown whenever the screen changed: start, Right, Right, PgUp, then the end.
   // Ins leaves the screen as it was, so it adds none.
+  // ScreensAfterKeys checks the rows of the screen PgUp showed.
   ASSERT_EQ(backend.frames().size(), 5u);
-  EXPECT_NE(trimmed(platform::rowText(backend.frames()[3], 17)).find("Reading 3"),
-            std::string::npos);
 
   ScriptedBackend next;
   testing_support::runProgram(next, "12/21/2026");

@@ -30,15 +30,7 @@ void startUp() {
   platform::setErrorHandler(handleFailure);
   console.hideFunctionKeyLine();
 
-  screen::MonoDisplay = (console.readEquipmentByte() & kMonochromeBits) == kMonochromeBits ? 1 : 0;
-  if (screen::MonoDisplay == 1) {
-    screen::FrameForeground = 7;
-    screen::FrameBackground = 0;
-  } else {
-    screen::FrameForeground = 12;
-    screen::FrameBackground = 1;
-  }
-  console.setColor(4, 0);
+  screen::setColourScheme((console.readEquipmentByte() & kMonochromeBits) == kMonochromeBits);
 
   data::openDayFile();
   data::openReadingFile();
@@ -47,13 +39,8 @@ void startUp() {
   calendar::computeToday();
   data::loadPlanPosition();
   calendar::RedrawRequested = false;
-
-  calendar::ShownDay.DayOfYear = calendar::Today.DayOfYear;
-  calendar::ShownDay.DayOfMonth = calendar::Today.DayOfMonth;
-  calendar::ShownDay.Month = calendar::Today.Month;
-  calendar::ShownDay.WeekdayName = calendar::Today.WeekdayName;
-  calendar::ShownDay.WeekdayIndex = calendar::Today.WeekdayIndex;
-
+  // Unlike goBackToToday, showToday asks for no redraw: the first drawing is the one below.
+  calendar::showToday();
   showDayScreen();
   runCommandLoop();
 }
@@ -66,11 +53,8 @@ void resetProgramState() {
   platform::resetFailureHandling();
   platform::closeAllFiles();
   calendar::resetCalendarState();
-  screen::MonoDisplay = 0;
-  screen::FrameForeground = 12;
-  screen::FrameBackground = 1;
+  screen::resetScreenState();
   calendar::RedrawRequested = false;
-  screen::MissingData = 0;
 }
 
 }  // namespace shell

@@ -1,31 +1,39 @@
 #!/usr/bin/env bash
 # Keeps the layering true: each part includes only the parts the table below allows, only the
-# curses backend includes curses, and only platform/ touches POSIX files, the terminal and the
-# clock. A part's tests may also include the test support of src/testing/, but only the shell's
-# and the tool's tests may run the whole program (testing/fixtures.h); test support itself, like
-# tests, may touch files and the clock.
+# curses files of the terminal backend include curses, only platform/ touches POSIX files and the
+# clock, and besides it only the terminal backend touches the terminal and signals. A part's tests
+# may also include the test support of src/testing/, but only the shell's and the tool's tests may
+# run the whole program (testing/fixtures.h); test support itself, like tests, may touch files
+# and the clock.
 set -u
 cd "${TOLVENAR_SOURCE:-$(dirname "$0")/../..}" || exit 1
 status=0
 
-# The parts a part may include besides itself. The program's entry (src/main.cpp) is part of
-# the shell; tools/ is the data tool.
+# The parts a part may include besides itself. The program's entry (src/main.cpp) is the one
+# part of the program that uses the terminal; the benchmarks (bench/) and the fuzzers (fuzz/) may
+# use every part; tools/ is the data tool.
 declare -A allowed=(
+  [main]="shell screen calendar data platform terminal"
   [shell]="screen calendar data platform"
   [screen]="calendar data platform"
   [calendar]="platform"
   [data]="calendar platform"
   [tools]="data screen platform"
+  [terminal]="platform"
   [platform]=""
+  [bench]="shell screen calendar data platform terminal tools testing"
+  [fuzz]="shell screen calendar data platform terminal tools testing"
 )
 
 # The part of a source file, or nothing for test support.
 part_of_file() {
   case $1 in
     src/testing/*) ;;
-    src/main.cpp) echo shell ;;
+    src/main.cpp) echo main ;;
     src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
     tools/*) echo tools ;;
+    bench/*) echo bench ;;
+    fuzz/*) echo fuzz ;;
   esac
 }
 
@@ -33,7 +41,7 @@ part_of_file() {
 part_of_include() {
   case $1 in
     testing/fixtures.h) echo shell ;;
-    shell/* | screen/* | calendar/* | data/* | platform/* | testing/*) echo "${1%%/*}" ;;
+    shell/* | screen/* | calendar/* | data/* | platform/* | terminal/* | testing/*) echo "${1%%/*}" ;;
     tolvenar_data/*) echo tools ;;
   esac
 }
@@ -51,7 +59,7 @@ while IFS= read -r file; do
       edges+="$file:$line: $from includes $to (\"$header\")"$'\n'
     fi
   done < <(grep -nE '^#include *"' "$file" | sed -E 's/^([0-9]+):#include *"([^"]+)".*/\1:\2/')
-done < <(find src tools -name '*.cpp' -o -name '*.h' | sort)
+done < <(find src tools bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 if [ -n "$edges" ]; then
   echo "includes between parts that the layering does not allow:"; printf '%s' "$edges"; status=1
 fi
@@ -70,15 +78,23 @@ if ! circle=$(printf '%s\n' "$module_edges" | tsort 2>&1 >/dev/null) || [ -n "$c
   echo "modules that include each other:"; echo "$circle"; status=1
 fi
 
-curses=$(grep -rlE '#include *[<"](n?curses|term)\.h[>"]' src tools | grep -v '^src/platform/curses_backend\.cpp$')
+curses=$(grep -rlE '#include *[<"](n?curses|term)\.h[>"]' src tools | grep -vE '^src/terminal/curses_[a-z_]+\.cpp$')
 if [ -n "$curses" ]; then
   echo "curses included outside the terminal backend:"; echo "$curses"; status=1
 fi
 
-system=$(grep -rnE '#include *<(unistd|fcntl|dirent|termios|sys/[a-z_]+|time)\.h>|#include *<(ctime|filesystem|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' src \
-  | grep -vE '^src/platform/|_test\.cpp:|^src/testing/')
+system=$(grep -rnE '#include *<(unistd|fcntl|dirent|termios|signal|poll|sys/[a-z_]+|time)\.h>|#include *<(csignal|ctime|filesystem|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' src \
+  | grep -vE '^src/(platform|terminal)/|_test\.cpp:|^src/testing/')
 if [ -n "$system" ]; then
-  echo "files, terminal or clock touched outside platform/:"; echo "$system"; status=1
+  echo "files, terminal, signals or clock touched outside platform/ and terminal/:"; echo "$system"; status=1
+fi
+
+# The terminal backend has the terminal, its signals and waits, but files and the clock stay
+# with platform/.
+terminal_system=$(grep -rnE '#include *<(fcntl|dirent|sys/stat|sys/mman)\.h>|#include *<(filesystem|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' src/terminal \
+  | grep -v '_test\.cpp:')
+if [ -n "$terminal_system" ]; then
+  echo "files or clock touched in terminal/:"; echo "$terminal_system"; status=1
 fi
 
 [ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"

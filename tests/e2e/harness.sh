@@ -268,6 +268,8 @@ hex_is() {
 #   PANE_TERM     TERM for the program (default tmux-256color)
 #   PANE_MOUNT_RO set: run in a private mount namespace with CASE_DIR bound read-only; "fs":
 #                 with a copy of CASE_DIR on a small file system of its own, mounted read-only
+#   PANE_FULL_FS  set: run in a private mount namespace with a copy of CASE_DIR on a small file
+#                 system of its own that has room for no further file
 #   PANE_SIZE     the window as COLUMNSxROWS (default 80x25)
 start_program() {
   local date=$1
@@ -284,7 +286,7 @@ start_program() {
   local asan="ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0"
   local program
   program=""
-  [[ -n ${PANE_MOUNT_RO:-} ]] && program+="${E2E_AS_USER[*]} "
+  [[ -n ${PANE_MOUNT_RO:-}${PANE_FULL_FS:-} ]] && program+="${E2E_AS_USER[*]} "
   program+="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
   program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
   # The shell that writes the pid then becomes the program, so the pid is the program's own;
@@ -301,6 +303,12 @@ start_program() {
       d=$(printf '%q' "$CASE_DIR") c=$(printf '%q' "$CASE_OUT/medium")
       echo "rm -rf $c && cp -a $d $c && mount -t tmpfs -o size=4m,mode=0755 tolvenar-e2e $d &&" \
         "cp -a $c/. $d/ && mount -o remount,ro tolvenar-e2e $d || exit 98"
+    elif [[ -n ${PANE_FULL_FS:-} ]]; then
+      # Every inode taken: the folder's own and one for each entry copied onto it.
+      local d c
+      d=$(printf '%q' "$CASE_DIR") c=$(printf '%q' "$CASE_OUT/medium")
+      echo "rm -rf $c && cp -a $d $c && n=\$((\$(ls -A $c | wc -l) + 1)) &&" \
+        "mount -t tmpfs -o size=4m,mode=0755,nr_inodes=\$n tolvenar-e2e $d && cp -a $c/. $d/ || exit 98"
     elif [[ -n ${PANE_MOUNT_RO:-} ]]; then
       # Bound over itself, read-only; the cd below then enters the read-only view.
       local d
@@ -319,7 +327,7 @@ start_program() {
   } >"$script"
   local command
   command="sh $(printf '%q' "$script")"
-  if [[ -n ${PANE_MOUNT_RO:-} ]]; then
+  if [[ -n ${PANE_MOUNT_RO:-} || -n ${PANE_FULL_FS:-} ]]; then
     command="${E2E_MOUNT_NS[*]} $command"
   fi
   tmux -f /dev/null -S "$E2E_SOCKET" start-server \; \

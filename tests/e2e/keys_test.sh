@@ -74,6 +74,17 @@ flow_control_keys_are_ignored() {
     fail "flow control is not back on after exit: $(cat "$CASE_OUT/stty.txt")"
 }
 
+# A byte that cannot begin a UTF-8 character is a key press of its own: the Esc straight behind
+# it in the same write is still Esc and ends the run.
+escape_after_invalid_byte() {
+  new_case escape_after_invalid_byte
+  make_data "$CASE_DIR"
+  start_program $DATE
+  wait_for_day 69 1
+  send_keys -H e9 1b
+  finish_case 0
+}
+
 # Every key ends a report, NUL (Ctrl-@, Ctrl-Space) included.
 nul_key_ends_a_report() {
   new_case nul_key_ends_a_report
@@ -175,6 +186,7 @@ run_case alt_prefix_and_unknown_sequences
 run_case utf8_key_press_is_one_key
 run_case flow_control_keys_are_ignored
 run_case key_typed_while_painting_is_dropped
+run_case escape_after_invalid_byte
 run_case nul_key_ends_a_report
 run_case unreadable_character_ends_a_report
 run_case keypad_codes

@@ -119,6 +119,50 @@ TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   EXPECT_EQ(run({"--version"}), kExitOk);
 }
 
+// Arguments and names from outside reach standard error with their control bytes escaped, so
+// that a terminal shows them and does nothing they say.
+TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
+  const std::string dir = dir_.string();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"a command",
+       {"\x1b]0;pwned\x07"},
+       "tolvenar-data: unknown command '\\e]0;pwned\\x07'\nTry 'tolvenar-data --help'.\n"},
+      {"a date",
+       {"show", dir, "--date", "\x1b[2J"},
+       "tolvenar-data: --date takes a date from 1988-01-01 to 2099-12-31 as YYYY-MM-DD, not "
+       "'\\e[2J'\nTry 'tolvenar-data show --help'.\n"},
+      {"an option with a C1 code",
+       {"status", dir,
+        "--x\xc2\x9b"
+        "2J"},
+       "tolvenar-data: unknown option '--x\\xc2\\x9b2J'\nTry 'tolvenar-data status --help'.\n"},
+      {"a plan day",
+       {"mark", dir, "4\a"},
+       "tolvenar-data: the plan day must be a number from 0 "
+       "to 366, not '4\\x07'\nTry 'tolvenar-data mark --help'.\n"},
+      {"a folder",
+       {"check", dir + "/\x1b[2J"},
+       "tolvenar-data: " + dir + "/\\e[2J: not a folder\n"},
+      {"a folder for sources",
+       {"build", dir + "/\x1b[1m", dir},
+       "tolvenar-data: " + dir + "/\\e[1m: not a folder\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(run(c.args), kExitOk);
+    EXPECT_EQ(err_.str(), c.err);
+    EXPECT_EQ(out_.str(), "");
+  }
+  // A folder written to is named on standard output the same way.
+  write(dir_ / "src/readings.tsv", testing::readingSource());
+  ASSERT_EQ(run({"build", (dir_ / "src").string(), dir + "/out\x1b[2J"}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "wrote " + dir + "/out\\e[2J/readings (7320 bytes)\n");
+}
+
 // A file that is there but cannot be read (a symbolic link loop) is a fault, not a missing file.
 TEST_F(DataToolCli, UnreadableFileIsNotTakenForMissing) {
   fs::create_symlink("splift.pas", dir_ / "src/splift.pas");

@@ -1,14 +1,22 @@
 #include "tolvenar_data/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
+
+#include "tolvenar_data/records.h"
+#include "tolvenar_data/source.h"
 
 namespace datatool {
 
@@ -97,20 +105,99 @@ class Descriptor {
   int fd_;
 };
 
+constexpr std::size_t kSuffixLength = 8;
+constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string randomSuffix() {
   static std::random_device device;
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
-  for (int i = 0; i < 8; ++i) {
-    suffix += kLetters[device() % (sizeof kLetters - 1)];
+  for (std::size_t i = 0; i < kSuffixLength; ++i) {
+    suffix += kSuffixLetters[device() % kSuffixLetters.size()];
   }
   return suffix;
 }
 
+// ---- Leftovers of interrupted writes ------------------------------------------------------
+//
+// Every write holds a lock on the folder while it works there: shared, so that writes need not
+// wait for each other. A write that gets the lock exclusively knows that no other is at work in
+// the folder, so that every temporary file of the tool's own naming there is a leftover of a
+// write that was cut short (a signal, a crash, a power cut), and can go.
+
+// ".NAME.new-XXXXXXXX" or ".NAME.old-XXXXXXXX" for a file NAME the tool writes.
+bool isTemporaryName(std::string_view name) {
+  static constexpr std::string_view kWritten[] = {kDayFileName, kReadingFileName, kMarkerFileName,
+                                                  kDaySourceName, kReadingSourceName};
+  for (const std::string_view file : kWritten) {
+    for (const std::string_view kind : {".new-", ".old-"}) {
+      const std::size_t prefix = 1 + file.size() + kind.size();
+      if (name.size() == prefix + kSuffixLength && name[0] == '.' &&
+          name.substr(1, file.size()) == file &&
+          name.substr(1 + file.size(), kind.size()) == kind &&
+          name.find_first_not_of(kSuffixLetters, prefix) == std::string_view::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The regular files of the tool's temporary naming in the folder, sorted.
+std::vector<std::string> temporariesIn(int dirFd) {
+  std::vector<std::string> found;
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (listing == nullptr) {
+    if (listFd >= 0) {
+      ::close(listFd);
+    }
+    return found;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (isTemporaryName(entry->d_name) &&
+        ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      found.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+enum class FolderLock { Alone, Shared, None };
+
+// Takes the folder's lock exclusively, or else shared: an exclusive holder only looks for
+// leftovers for a moment, so a shared lock is waited for a little. Without locks (a file
+// system that has none, or another program holding the folder locked) the write goes on
+// unlocked, and removes no leftovers.
+FolderLock lockFolder(int dirFd) {
+  if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+    return FolderLock::Alone;
+  }
+  for (int attempt = 0; attempt < 200 && errno == EWOULDBLOCK; ++attempt) {
+    if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0) {
+      return FolderLock::Shared;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return FolderLock::None;
+}
+
+// Removes the leftovers of the folder, which the caller holds locked alone; gives their names.
+std::vector<std::string> removeLeftovers(int dirFd) {
+  std::vector<std::string> removed;
+  for (const std::string& name : temporariesIn(dirFd)) {
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0) {
+      removed.push_back(name);
+    }
+  }
+  return removed;
+}
+
 enum class Kind { Missing, Regular, Link, Other, Unknown };
 
-Kind kindAt(int dirFd, const std::string& name, int& error) {
-  struct stat info {};
+Kind kindAt(int dirFd, const std::string& name, int& error, struct stat& info) {
   if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     error = errno;
     return error == ENOENT ? Kind::Missing : Kind::Unknown;
@@ -119,6 +206,11 @@ Kind kindAt(int dirFd, const std::string& name, int& error) {
     return Kind::Link;
   }
   return S_ISREG(info.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+Kind kindAt(int dirFd, const std::string& name, int& error) {
+  struct stat info {};
+  return kindAt(dirFd, name, error, info);
 }
 
 // Makes a new file under a fresh name beginning with `prefix`, never opening anything that
@@ -136,6 +228,34 @@ int createExclusive(int dirFd, const std::string& prefix, std::string& name) {
     }
   }
   return -EEXIST;
+}
+
+// Gives a new file the owner, group and mode of the file it is to replace, so that a tool run by
+// root in another user's folder leaves that user's files as usable as they were. Gives the
+// error, 0 when all went well. Where the rights or the file system allow no more, as much is
+// kept as they allow: only root may give a file away, a group is kept where the user is in it,
+// and some file systems (FAT) keep no owners or modes at all.
+int keepOwnerAndMode(int fd, const struct stat& old) {
+  auto allowed = [](int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+  };
+  bool ownerKept = true;
+  // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (!allowed(errno)) {
+      return errno;
+    }
+    ownerKept = false;
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && !allowed(errno)) {
+      return errno;
+    }
+  }
+  // Those bits are only kept for the owner they were given for.
+  const mode_t mode = old.st_mode & (ownerKept ? 07777 : 0777);
+  if (::fchmod(fd, mode) != 0 && !allowed(errno)) {
+    return errno;
+  }
+  return 0;
 }
 
 // Writes, flushes and closes; gives the error, 0 when all went well.
@@ -165,7 +285,8 @@ int writeWhole(Descriptor& file, const std::string& bytes) {
 int copyExclusive(int dirFd, const std::string& from, const std::string& prefix,
                   std::string& name) {
   Descriptor in(::openat(dirFd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-  if (in.get() < 0) {
+  struct stat old {};
+  if (in.get() < 0 || ::fstat(in.get(), &old) != 0) {
     return errno;
   }
   std::string bytes;
@@ -189,7 +310,10 @@ int copyExclusive(int dirFd, const std::string& from, const std::string& prefix,
     return -fd;
   }
   Descriptor out(fd);
-  const int error = writeWhole(out, bytes);
+  int error = keepOwnerAndMode(out.get(), old);
+  if (error == 0) {
+    error = writeWhole(out, bytes);
+  }
   if (error != 0) {
     ::unlinkat(dirFd, name.c_str(), 0);
     name.clear();
@@ -231,7 +355,7 @@ FileSystemCalls& fileSystemCalls() {
 }
 
 WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>& files,
-                              bool mayReplace) {
+                              bool mayReplace, bool mayReplaceEmpty) {
   WriteOutcome outcome;
   std::vector<std::string>& report = outcome.report;
   const std::string shown = dir.string();
@@ -252,12 +376,19 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     return outcome;
   }
   const int dirFd = folder.get();
+  const FolderLock lock = lockFolder(dirFd);
 
   // Everything that would stop the writing is found before anything is written.
+  auto kept = [&](Kind kind, off_t size) {
+    return kind == Kind::Regular && !mayReplace && !(mayReplaceEmpty && size == 0);
+  };
   std::vector<bool> existed;
-  for (const OutputFile& file : files) {
+  std::size_t existing = 0;  // regular files that may not be replaced
+  std::vector<struct stat> olds(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const OutputFile& file = files[i];
     int error = 0;
-    const Kind kind = kindAt(dirFd, file.name, error);
+    const Kind kind = kindAt(dirFd, file.name, error, olds[i]);
     existed.push_back(kind == Kind::Regular);
     if (kind == Kind::Link) {
       report.push_back(path(file.name) + ": is a symbolic link; it is not replaced");
@@ -265,14 +396,25 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
       report.push_back(path(file.name) + ": is not a regular file; it is not replaced");
     } else if (kind == Kind::Unknown) {
       report.push_back(path(file.name) + ": cannot be looked at: " + errorText(error));
-    } else if (kind == Kind::Regular && !mayReplace) {
+    } else if (kept(kind, olds[i].st_size)) {
       report.push_back(path(file.name) + ": already exists");
+      ++existing;
     }
   }
   if (!report.empty()) {
+    outcome.onlyExisting = existing == report.size();
     removeFolders(created);
     report.push_back("nothing written; " + shown + " is as it was");
     return outcome;
+  }
+  if (lock == FolderLock::Alone) {
+    for (const std::string& name : removeLeftovers(dirFd)) {
+      outcome.removed.push_back(path(name));
+    }
+    // Others may write beside this one from now on, but not take what it leaves for a leftover.
+    if (::flock(dirFd, LOCK_SH | LOCK_NB) != 0) {
+      lockFolder(dirFd);
+    }
   }
 
   std::vector<std::string> temporaries;
@@ -291,7 +433,8 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     report.push_back("nothing written; " + shown + " is as it was");
     return outcome;
   };
-  for (const OutputFile& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const OutputFile& file = files[i];
     std::string name;
     const int fd = createExclusive(dirFd, "." + file.name + ".new-", name);
     if (fd < 0) {
@@ -300,6 +443,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     }
     temporaries.push_back(name);
     Descriptor out(fd);
+    if (existed[i]) {
+      if (const int error = keepOwnerAndMode(out.get(), olds[i]); error != 0) {
+        return fail(path(file.name) + ": cannot give the new file the owner and mode of the old: " +
+                    errorText(error));
+      }
+    }
     if (const int error = writeWhole(out, file.bytes); error != 0) {
       return fail(path(file.name) + ": cannot be written: " + errorText(error));
     }
@@ -343,9 +492,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     int error = 0;
-    const Kind kind = kindAt(dirFd, files[i].name, error);
+    struct stat now {};
+    const Kind kind = kindAt(dirFd, files[i].name, error, now);
     if (kind == Kind::Link) {
       error = ELOOP;  // made a link since the check: still never replaced
+    } else if (kept(kind, now.st_size)) {
+      error = EEXIST;  // written since the check: still never replaced
     } else if (fileSystemCalls().renameat(dirFd, temporaries[i].c_str(), dirFd,
                                           files[i].name.c_str()) == 0) {
       continue;
@@ -408,11 +560,25 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   return outcome;
 }
 
-Removal removeRegularFile(const fs::path& dir, const std::string& name, std::string& error) {
+std::vector<std::string> findLeftovers(const fs::path& dir) {
+  Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0 || (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+    return {};  // a write is at work there: what it has made is no leftover
+  }
+  return temporariesIn(folder.get());
+}
+
+Removal removeRegularFile(const fs::path& dir, const std::string& name, std::string& error,
+                          std::vector<std::string>& removedLeftovers) {
   Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) {
     error = errorText(errno);
     return Removal::Refused;
+  }
+  if (lockFolder(folder.get()) == FolderLock::Alone) {
+    for (const std::string& leftover : removeLeftovers(folder.get())) {
+      removedLeftovers.push_back((dir / leftover).string());
+    }
   }
   int lookError = 0;
   switch (kindAt(folder.get(), name, lookError)) {

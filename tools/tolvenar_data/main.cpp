@@ -3,9 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_output.h"
 #include "tolvenar_data/cli.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return datatool::runDataTool(args, std::cout, std::cerr, datatool::systemEnvironment());
+  // Every command's output is checked here, once: what does not reach a full disk or a closed
+  // file is an error, as a file the tool cannot write is.
+  platform::StandardOutput output;
+  std::ostream out(&output);
+  const int status = datatool::runDataTool(args, out, std::cerr, datatool::systemEnvironment());
+  if (!output.finish("tolvenar-data") && status == datatool::kExitOk) {
+    return datatool::kExitProblems;
+  }
+  return status;
 }

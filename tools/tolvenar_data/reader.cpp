@@ -6,6 +6,7 @@
 
 #include "data/data_files.h"
 #include "platform/cp437.h"
+#include "platform/program_output.h"
 #include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/check.h"
@@ -41,34 +42,6 @@ std::optional<CivilDate> validDate(std::optional<int> year, std::optional<int> m
     return std::nullopt;
   }
   return CivilDate{*year, *month, *day};
-}
-
-// A folder name as the reader types it in a shell.
-std::string shellWord(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789/._-+~") == std::string::npos) {
-    return text;
-  }
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-// The plan days `readings` holds, as the program can read them: whole records up to 366.
-int planLength(const std::string& readings) {
-  const auto whole = static_cast<int>(readings.size() / kReadingRecordLength);
-  return whole < kRecordCount ? whole : kRecordCount;
-}
-
-// The reading of a plan day as the program shows it, or nothing when it is absent.
-std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay) {
-  const std::string record = recordOf(readings, planDay, kReadingRecordLength);
-  if (isAbsentField(record)) {
-    return std::nullopt;
-  }
-  return platform::cp437TextUtf8(data::trimReadingRef(record));
 }
 
 int percent(int part, int whole) {
@@ -131,17 +104,18 @@ int runInit(const Command& command, Context& context) {
                 << ": not a folder\ntolvenar-data: nothing written\n";
     return kExitProblems;
   }
-  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"));
+  // Empty files are what the program leaves in a folder without data: no reader's work.
+  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"), true);
   if (!outcome.written) {
     printReport(outcome, context.err);
-    if (!command.has("--force")) {
+    if (outcome.onlyExisting) {
       context.err << "tolvenar-data: --force replaces splift.pas and readings (never marker)\n";
     }
     return kExitProblems;
   }
+  printRemoved(outcome.removed, context.out);
   for (const OutputFile& file : outputs) {
-    context.out << "wrote " << (dir / file.name).string() << " (" << file.bytes.size()
-                << " bytes)\n";
+    context.out << "wrote " << shown(dir / file.name) << " (" << file.bytes.size() << " bytes)\n";
   }
   context.out << (planName == "whole"
                       ? "plan: the whole Bible in a year\n"
@@ -161,6 +135,7 @@ int runStatus(const Command& command, Context& context) {
     return kExitProblems;
   }
   std::ostream& out = context.out;
+  printLeftovers(dir, out);
   bool good = true;
   const MarkerReading marker = readMarker(files.marker);
   if (marker.damaged) {
@@ -208,7 +183,9 @@ int runStatus(const Command& command, Context& context) {
   // Trimmed after the glyphs are made: code 0 shows as a blank and goes with the blanks.
   const std::string glyphs = platform::cp437TextUtf8(shown.text);
   out << ": \"" << platform::withoutTrailingBlanks(glyphs) << "\""
-      << (shown.Highlighted ? " (highlighted)" : "") << '\n';
+      << (shown.Highlighted ? ", a highlighted day: tolvenar shows its text in the highlight colour"
+                            : "")
+      << '\n';
   return good ? kExitOk : kExitProblems;
 }
 
@@ -225,10 +202,13 @@ int runMark(const Command& command, Context& context) {
   if (!requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
-  const std::string marker = (dir / kMarkerFileName).string();
+  const std::string marker = shown(dir / kMarkerFileName);
   if (*planDay == 0) {
     std::string error;
-    switch (removeRegularFile(dir, kMarkerFileName, error)) {
+    std::vector<std::string> leftovers;
+    const Removal removal = removeRegularFile(dir, kMarkerFileName, error, leftovers);
+    printRemoved(leftovers, context.out);
+    switch (removal) {
       case Removal::Removed:
         context.out << "removed " << marker << "; tolvenar starts at plan day 1\n";
         return kExitOk;
@@ -263,6 +243,7 @@ int runMark(const Command& command, Context& context) {
     printReport(outcome, context.err);
     return kExitProblems;
   }
+  printRemoved(outcome.removed, context.out);
   context.out << "marked plan day " << *planDay << " read; tolvenar starts at plan day " << next
               << ": " << *reading << '\n';
   return kExitOk;

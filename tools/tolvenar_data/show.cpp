@@ -155,13 +155,10 @@ int runShow(const Command& command, Context& context) {
       platform::closeAllFiles();
       data::openDayFile();
       data::openReadingFile();
-      screen::MonoDisplay = 0;
-      screen::FrameForeground = 12;
-      screen::FrameBackground = 1;
       screen::MissingData = 0;
       console.reset();
       console.attach(backend);
-      console.setColor(4, 0);  // as start-up leaves it before the first drawing
+      screen::setColourScheme(false);  // a colour display, as start-up leaves it
       drawing = screen::drawDayScreen();
     } catch (const platform::PlatformError& error) {
       platform::closeAllFiles();

@@ -1,11 +1,11 @@
-#include "platform/terminal_check.h"
+#include "terminal/terminal_check.h"
 
 #include <unistd.h>
 
-namespace platform {
+namespace terminal {
 
 bool standardStreamsAreTerminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,6 +1,6 @@
-#include "platform/tone_queue.h"
+#include "terminal/tone_queue.h"
 
-namespace platform {
+namespace terminal {
 
 void ToneQueue::start() {
   toneEnd_ = now_() + kToneLength;
@@ -35,4 +35,4 @@ ToneQueue::Clock::time_point ToneQueue::finish() {
   return toneEnd_;
 }
 
-}  // namespace platform
+}  // namespace terminal

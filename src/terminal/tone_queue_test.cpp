@@ -1,10 +1,10 @@
-#include "platform/tone_queue.h"
+#include "terminal/tone_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 using std::chrono::milliseconds;
@@ -83,4 +83,4 @@ TEST_F(ToneQueueTest, FinishWaitsOnlyForTheSoundingTone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

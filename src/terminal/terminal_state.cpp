@@ -1,4 +1,4 @@
-#include "platform/terminal_state.h"
+#include "terminal/terminal_state.h"
 
 #include <poll.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -143,4 +143,4 @@ void TerminalState::wantRedraw() {
   gRedraw = 1;
 }
 
-}  // namespace platform
+}  // namespace terminal

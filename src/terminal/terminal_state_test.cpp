@@ -1,4 +1,4 @@
-#include "platform/terminal_state.h"
+#include "terminal/terminal_state.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // A pseudo-terminal pair: the state is taken on its terminal end, as on a real one.
@@ -112,4 +112,4 @@ TEST_F(TerminalStateTest, SignalsOnlyRaiseFlags) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -1,4 +1,4 @@
-#include "platform/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // Everything written to the terminal end of `master` so far.
@@ -41,7 +41,7 @@ std::string sessionOutput(const char* term, unsigned short rows, unsigned short 
   {
     auto backend = makeTerminalBackend(slave, slave);
     backend->takeScreen();
-    backend->present(Grid{}, Position{1, 1});
+    backend->present(platform::Grid{}, platform::Position{1, 1});
     output += drained(master);
     backend->restore();
     output += drained(master);
@@ -76,4 +76,4 @@ TEST(TerminalBackend, NarrowWindowClearCarriesNoPadding) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

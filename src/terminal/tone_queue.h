@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-namespace platform {
+namespace terminal {
 
 class ToneQueue {
  public:
@@ -39,4 +39,4 @@ class ToneQueue {
   Clock::time_point toneEnd_{};  // end of the tone sounded last
 };
 
-}  // namespace platform
+}  // namespace terminal

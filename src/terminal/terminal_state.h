@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace terminal {
 
 class TerminalState {
  public:
@@ -54,4 +54,4 @@ class TerminalState {
   bool restored_ = false;
 };
 
-}  // namespace platform
+}  // namespace terminal

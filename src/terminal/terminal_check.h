@@ -1,9 +1,9 @@
 // Whether the program has a terminal to talk to.
 #pragma once
 
-namespace platform {
+namespace terminal {
 
 // True when standard input and standard output are both terminals.
 bool standardStreamsAreTerminals();
 
-}  // namespace platform
+}  // namespace terminal
