@@ -99,9 +99,7 @@ int runInit(const Command& command, Context& context) {
     outputs.push_back({source.filename().string(), std::move(read.bytes)});
   }
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(dir, ec)) {
-    context.err << "tolvenar-data: " << dir.string()
-                << ": not a folder\ntolvenar-data: nothing written\n";
+  if (fs::exists(fs::symlink_status(dir, ec)) && !requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
   // Empty files are what the program leaves in a folder without data: no reader's work.

@@ -422,6 +422,38 @@ TEST_F(ReaderCommands, InitSuggestsForceOnlyWhereItWouldHelp) {
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 }
 
+// Every command given something that is not a folder says that and nothing else, and does
+// nothing.
+TEST_F(ReaderCommands, EveryCommandGivenWhatIsNotAFolderSaysOnlyThat) {
+  const fs::path file = temp_.path() / "a-file";
+  const fs::path link = temp_.path() / "a-link";
+  const fs::path missing = temp_.path() / "nowhere";
+  const std::string out = (temp_.path() / "out").string();
+  writeFile(file.string(), "x");
+  fs::create_symlink(file, link);
+  for (const fs::path& given : {file, link, missing}) {
+    const std::string name = given.string();
+    const std::vector<std::string> commands[] = {
+        {"status", name},    {"check", name},      {"mark", name, "3"},
+        {"mark", name, "0"}, {"show", name},       {"show", name, "--date", "2026-03-10"},
+        {"dump", name, out}, {"build", name, out}, {"read", name},
+        {"init", name},
+    };
+    for (const std::vector<std::string>& args : commands) {
+      if (args[0] == "init" && given == missing) {
+        continue;  // init makes a missing folder
+      }
+      SCOPED_TRACE(args[0] + " " + name);
+      EXPECT_EQ(run(args), kExitProblems);
+      EXPECT_EQ(err_.str(), "tolvenar-data: " + name + ": not a folder\n");
+      EXPECT_EQ(out_.str(), "");
+    }
+  }
+  EXPECT_EQ(readFile(file.string()), "x");
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(ReaderCommands, ShowPrintsTheProgramsScreen) {
   makeFolder();
   writeFile((dir_ / "marker").string(), " 41 ");
