@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Derives the per-chapter facts table that the reading plans are balanced on.
 
-The counts come from the public-domain 1611 English text as the Debian package bible-kjv
+The counts come from the King James Version (standard 1769 text) as the Debian package bible-kjv
 prints it (with bible-kjv-text), chapter by chapter: a line "Genesis 1", then one line per
 verse, "  1 In the beginning ...". Only counts are kept: verses, and words (runs of
 non-blank characters holding a letter or a digit). No text is written anywhere.

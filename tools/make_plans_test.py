@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Checks the per-chapter facts table, the committed reading plans as a reader would take
 them (every chapter once and in order, every book named, one style, 20 characters, balanced
-days), that the generator refuses each kind of faulty plan, and that the files are what it
-makes.
+days, books kept whole, the Psalms through the year), that the generator refuses each kind
+of faulty plan, and that the files are what it makes.
 
 Usage: make_plans_test.py DATA_DIR
 """
 
+import itertools
 import re
 import statistics
 import sys
@@ -22,6 +23,9 @@ TABLE = make_plans.load_counts()
 WORDS = {(c.book, c.chapter): c.words for c in TABLE}
 SHORT = {abbreviation: index for index, (_, abbreviation, _, _) in enumerate(make_plans.BOOKS)}
 PSALM_119 = (SHORT["Ps"], 119)
+PSALMS = SHORT["Ps"]
+EVERY = lambda book: True  # noqa: E731
+OLD = lambda book: book < SHORT["Matt"] and book != PSALMS  # noqa: E731
 
 CANON = ["Genesis", "Exodus", "Leviticus", "Numbers", "Deuteronomy", "Joshua", "Judges", "Ruth",
          "1 Samuel", "2 Samuel", "1 Kings", "2 Kings", "1 Chronicles", "2 Chronicles", "Ezra",
@@ -92,57 +96,118 @@ class Table(unittest.TestCase):
                 make_plans.load_counts(path)
 
 
+def written(chapters):
+    """(book, chapter) pairs in canonical order as one reading in the plan's style."""
+    return "; ".join(make_plans.part(book, group[0][1], group[-1][1])
+                     for book, group in ((book, list(group)) for book, group
+                                         in itertools.groupby(chapters, key=lambda c: c[0])))
+
+
+def ends_a_book(reading, following):
+    """Whether a day reads the last two or more chapters of one book of more than three,
+    and the day after begins the next."""
+    parts = parts_of(reading)
+    book, chapters = parts[0]
+    size = make_plans.BOOKS[book][2]
+    return (len(parts) == 1 and size > 3 and chapters[-2:] == [size - 1, size]
+            and parts_of(following)[0][1][0] == 1)
+
+
+def moved(plan, day, forward, has=EVERY):
+    """The plan with one chapter of the first reading (the books `has` picks) carried over
+    the end of plan day `day`: its last chapter onto the next day, or, not `forward`, the
+    next day's first chapter back onto it."""
+    plan = list(plan)
+    halves = []
+    for text in plan[day - 1:day + 1]:
+        pieces = text.split("; ")
+        mine = [p for p in pieces if has(parts_of(p)[0][0])]
+        halves.append(([(book, c) for p in mine for book, cs in parts_of(p) for c in cs],
+                       pieces[len(mine):]))
+    (here, rest_here), (there, rest_there) = halves
+    if forward:
+        here, there = here[:-1], here[-1:] + there
+    else:
+        here, there = here + there[:1], there[1:]
+    plan[day - 1] = "; ".join([written(here)] + rest_here)
+    plan[day] = "; ".join([written(there)] + rest_there)
+    return plan
+
+
 class CommittedPlans(unittest.TestCase):
     """The shipped files, measured the way a reader meets them."""
 
-    def tracks_of(self, path, tracks):
-        """Each track's chapters and its day lengths, with the checks every plan shares."""
-        read = [[] for _ in tracks]
-        lengths = [[] for _ in tracks]
+    def days_of(self, path, readings):
+        """Each day's chapters, reading by reading (`readings` picks each one's books), with
+        the checks every plan shares."""
+        days = []
         for day, reading in enumerate(read_plan(path), 1):
             self.assertLessEqual(len(reading), 20, f"day {day}: {reading}")
             self.assertNotRegex(reading, r";(?! )|  |^ | $", f"day {day}: {reading}")
             parts = parts_of(reading)
             books = [book for book, _ in parts]
             self.assertEqual(len(books), len(set(books)), f"day {day}: {reading}")
-            owners = [next(k for k, has in enumerate(tracks) if has(book)) for book in books]
-            self.assertEqual(owners, sorted(owners), f"day {day}: tracks out of order")
-            for k in range(len(tracks)):
-                share = [(book, c) for book, chapters in parts for c in chapters
-                         if tracks[k](book)]
-                self.assertTrue(share, f"day {day}: no reading on track {k + 1}: {reading}")
+            owners = [next(k for k, has in enumerate(readings) if has(book)) for book in books]
+            self.assertEqual(owners, sorted(owners), f"day {day}: readings out of order")
+            shares = []
+            for k, has in enumerate(readings):
+                share = [(book, c) for book, chapters in parts for c in chapters if has(book)]
+                self.assertTrue(share, f"day {day}: no reading {k + 1}: {reading}")
                 if PSALM_119 in share:
                     self.assertEqual(share, [PSALM_119], f"day {day}: {reading}")
-                read[k] += share
-                lengths[k].append(sum(WORDS[c] for c in share))
-        for k, has in enumerate(tracks):
-            self.assertEqual(read[k], [(c.book, c.chapter) for c in TABLE if has(c.book)],
-                             f"{path}: track {k + 1} is not every chapter once and in order")
-        return lengths
+                shares.append(share)
+            days.append(shares)
+        return days
+
+    def assert_in_order(self, days, strands):
+        """Each strand (its books) read once and in canonical order."""
+        for name, has in strands.items():
+            read = [c for shares in days for share in shares for c in share if has(c[0])]
+            self.assertEqual(read, [(c.book, c.chapter) for c in TABLE if has(c.book)],
+                             f"{name}: not every chapter once and in order")
+
+    def assert_last_chapters_kept(self, plan, strands):
+        """No day leaves a book of more than three chapters with only its last chapter
+        before the next book of its strand ("Mark 16; Luke 1")."""
+        for day, reading in enumerate(plan, 1):
+            for has in strands.values():
+                parts = [(book, chapters) for book, chapters in parts_of(reading) if has(book)]
+                for book, chapters in parts[:-1]:
+                    size = make_plans.BOOKS[book][2]
+                    self.assertFalse(size > 3 and chapters == [size], f"day {day}: {reading}")
+
+    def assert_balanced(self, days, low, high, spread):
+        lengths = [sum(WORDS[c] for share in shares for c in share) for shares in days]
+        mean = statistics.fmean(lengths)
+        self.assertTrue(all(low * mean <= n <= high * mean for n in lengths),
+                        (min(lengths) / mean, max(lengths) / mean))
+        self.assertLessEqual(statistics.pstdev(lengths) / mean, spread)
 
     def test_whole_bible(self):
-        [lengths] = self.tracks_of(DATA / "readings.tsv", [lambda book: True])
-        mean = statistics.fmean(lengths)
-        self.assertTrue(all(0.6 * mean <= n <= 1.4 * mean for n in lengths),
-                        (min(lengths) / mean, max(lengths) / mean))
-        self.assertLessEqual(statistics.pstdev(lengths) / mean, 0.15)
+        plan = read_plan(DATA / "readings.tsv")
+        days = self.days_of(DATA / "readings.tsv", [EVERY])
+        self.assert_in_order(days, {"whole Bible": EVERY})
+        self.assert_balanced(days, 0.6, 1.4, 0.13)
+        self.assert_last_chapters_kept(plan, {"whole Bible": EVERY})
+        joined = [reading for reading in plan if len(parts_of(reading)) > 1]
+        self.assertLessEqual(len(joined), 10, joined)
 
     def test_side_by_side(self):
-        psalms = SHORT["Ps"]
-        old = lambda book: book < SHORT["Matt"] and book != psalms  # noqa: E731
-        new = lambda book: book >= SHORT["Matt"] or book == psalms  # noqa: E731
-        plan = read_plan(DATA / "side-by-side" / "readings.tsv")
-        first, second = self.tracks_of(DATA / "side-by-side" / "readings.tsv", [old, new])
-        # As even as chapters and the shared field allow (see make_plans.TRACKS).
-        mean = statistics.fmean(first)
-        self.assertTrue(all(0.55 * mean <= n <= 1.45 * mean for n in first))
-        self.assertLessEqual(statistics.pstdev(first) / mean, 0.18)
-        mean = statistics.fmean(second)
-        for day, n in enumerate(second):
-            share = [p for book, chapters in parts_of(plan[day]) if new(book) for p in chapters]
-            if len(share) > 1:
-                self.assertLessEqual(n, 1.4 * mean, f"day {day + 1}: {plan[day]}")
-        self.assertLessEqual(statistics.pstdev(second) / mean, 0.55)
+        path = DATA / "side-by-side" / "readings.tsv"
+        plan = read_plan(path)
+        days = self.days_of(path, [OLD, lambda book: not OLD(book)])
+        strands = {"Old Testament": OLD, "Psalms": lambda book: book == PSALMS,
+                   "New Testament": lambda book: book >= SHORT["Matt"]}
+        self.assert_in_order(days, strands)
+        # The day's readings together; Psalm 119 needs a light day beside it to stay within.
+        self.assert_balanced(days, 0.6, 1.5, 0.2)
+        self.assert_last_chapters_kept(plan, strands)
+        # Psalm n is read within a week of the day an even pace through the year reaches it.
+        for day, shares in enumerate(days, 1):
+            for book, psalm in shares[1]:
+                if book == PSALMS:
+                    self.assertLessEqual(abs(day - (psalm - 0.5) * 366 / 150), 7,
+                                         f"day {day}: Ps {psalm}")
 
     def test_committed_files_are_the_generators_output(self):
         self.assertEqual((DATA / "readings.tsv").read_text(encoding="utf-8"),
@@ -161,59 +226,75 @@ def edited(plan, changes):
 class GeneratorRefuses(unittest.TestCase):
     """The check that stands between the generator and the files refuses each fault."""
 
-    def refuses(self, plan, tracks, why):
+    def refuses(self, plan, shape, why):
         with self.assertRaises(make_plans.PlanFault) as caught:
-            make_plans.check(plan, TABLE, tracks)
-        self.assertIn(why, str(caught.exception))
+            make_plans.check(plan, TABLE, shape)
+        self.assertRegex(str(caught.exception), why)
+
+    def tighter(self, shape, **rule):
+        return shape._replace(rule=shape.rule._replace(**rule))
 
     def test_faults_in_the_whole_bible_plan(self):
         plan = read_plan(DATA / "readings.tsv")
-        make_plans.check(plan, TABLE, make_plans.WHOLE)
-        at = plan.index("Amos 7-9; Obad")
+        shape = make_plans.WHOLE
+        measure = make_plans.check(plan, TABLE, shape)
+        at = plan.index("Obad; Jonah 1-4") + 1
         psalm = plan.index("Ps 119") + 1
         after = plan[psalm]
-        self.assertEqual((plan[:2], plan[at + 1][:9], after[:7]),
-                         (["Gen 1-3", "Gen 4-6"], "Jonah 1-4", "Ps 120-"))
+        self.assertEqual((plan[at][:6], after[:7]), ("Mic 1-", "Ps 120-"))
+        # Moving the last chapter of a book on to the day the next book begins parts it;
+        # moving the next book's first chapter back joins one more day across books.
+        ends = next(day for day, pair in enumerate(zip(plan, plan[1:]), 1)
+                    if ends_a_book(*pair))
+        short = moved(moved(plan, 1, True), 1, True)
+        self.assertEqual(short[0], "Gen 1")
         cases = {
-            "hidden book": ({at + 1: "Amos 7-Obad"}, "is not one book's chapters"),
-            "book left out": ({at + 1: "Amos 7-9"}, "missing, repeated or out of order"),
-            "days swapped": ({1: plan[1], 2: plan[0]}, "missing, repeated or out of order"),
-            "full name": ({1: "Genesis 1-3"}, "is not one book's chapters"),
-            "no blank": ({at + 1: "Amos 7-9;Obad"}, "is not one book's chapters"),
-            "book twice": ({1: "Gen 1; Gen 2-3"}, "twice"),
-            "over long": ({at + 1: "Amos 7-9; Obad; Jonah 1",
-                           at + 2: plan[at + 1].replace("Jonah 1-", "Jonah 2-")},
+            "hidden book": (edited(plan, {at: "Obad-Jonah 4"}), "is not one book's chapters"),
+            "book left out": (edited(plan, {at: "Jonah 1-4"}), "missing, repeated or out of"),
+            "days swapped": (edited(plan, {1: plan[1], 2: plan[0]}), "missing, repeated or"),
+            "full name": (edited(plan, {1: "Genesis 1-3"}), "is not one book's chapters"),
+            "no blank": (edited(plan, {at: "Obad;Jonah 1-4"}), "is not one book's chapters"),
+            "book twice": (edited(plan, {1: "Gen 1; Gen 2-3"}), "twice"),
+            "over long": (edited(plan, {at: "Obad; Jonah 1-4; Mic 1",
+                                        at + 1: plan[at].replace("Mic 1-", "Mic 2-")}),
                           "longer than 20"),
-            "short day": ({1: "Gen 1", 2: "Gen 2-6"}, "outside 0.6 to 1.4"),
-            "psalm 119 shared": ({psalm: "Ps 119-120", psalm + 1: after.replace("120", "121")},
-                                 "does not have the day"),
+            "psalm 119 shared": (edited(plan, {psalm: "Ps 119-120",
+                                               psalm + 1: after.replace("120", "121")}),
+                                 "does not have its reading"),
+            "last chapter parted": (moved(plan, ends, True), "parts a book's last chapter"),
+            "one more day across books": (moved(plan, ends, False), "11 days run from one"),
+            "short day": (short, r"day 1: \d+ words, outside 0.6 to 1.4"),
+            "365 days": (plan[:-1], "365 plan days"),
         }
-        for name, (changes, why) in cases.items():
+        for name, (faulty, why) in cases.items():
             with self.subTest(name):
-                self.refuses(edited(plan, changes), make_plans.WHOLE, why)
-        self.refuses(plan[:-1], make_plans.WHOLE, "365 plan days")
-        [lengths] = make_plans.check(plan, TABLE, make_plans.WHOLE)
+                self.refuses(faulty, shape, why)
+        lengths = [sum(day) for day in measure.words]
         spread = statistics.pstdev(lengths) / statistics.fmean(lengths)
-        tighter = [("whole Bible", lambda book: True, make_plans.Rule(0.6, 1.4, 0.9 * spread))]
-        self.refuses(plan, tighter, "standard deviation")
+        self.refuses(plan, self.tighter(shape, spread=0.9 * spread), "standard deviation")
 
     def test_faults_in_the_side_by_side_plan(self):
         plan = read_plan(DATA / "side-by-side" / "readings.tsv")
-        make_plans.check(plan, TABLE, make_plans.TRACKS)
+        shape = make_plans.SIDE_BY_SIDE
+        measure = make_plans.check(plan, TABLE, shape)
         first, second = plan[0].split("; ")
-        [later] = re.fullmatch(r"(.*); Ps \d+-\d+", plan[1]).groups()
-        last = plan[1].rsplit("-", 1)[1]
-        self.assertEqual(second, "Ps 1-2")
+        # Psalm 119 beside the day before's Old Testament reading, which is heavier.
+        psalm = next(day for day, reading in enumerate(plan, 1) if reading.endswith("; Ps 119"))
+        before, beside = plan[psalm - 2].split("; "), plan[psalm - 1].split("; ")
+        self.assertEqual((len(before), len(beside)), (2, 2))
+        self.assertNotIn("Ps", before[1])
+        heavy = edited(plan, {psalm - 1: f"{before[0]}; {beside[1]}",
+                              psalm: f"{beside[0]}; {before[1]}"})
         cases = {
-            "no second reading": ({1: first, 2: f"{later}; Ps 1-{last}"}, "nothing to read"),
-            "tracks swapped": ({1: f"{second}; {first}"}, "stand out of order"),
+            "no second reading": ({1: first}, "nothing to read"),
+            "readings swapped": ({1: f"{second}; {first}"}, "stand out of order"),
             "no blank": ({1: f"{first};{second}"}, "is not one book's chapters"),
-            "short day": ({1: f"Gen 1; {second}", 2: "Gen 2-4; " + plan[1].split("; ")[1]},
-                          "outside 0.55 to 1.45"),
         }
         for name, (changes, why) in cases.items():
             with self.subTest(name):
-                self.refuses(edited(plan, changes), make_plans.TRACKS, why)
+                self.refuses(edited(plan, changes), shape, why)
+        self.refuses(heavy, shape, rf"day {psalm - 1}: \d+ words, outside 0.6 to 1.5")
+        self.refuses(plan, self.tighter(shape, lag=0.9 * measure.lag), "from where an even pace")
 
 
 if __name__ == "__main__":
