@@ -166,10 +166,13 @@ folder_dangling_day_file() { rm splift.pas && ln -s nowhere splift.pas; }
 folder_fifo_readings() { rm readings && mkfifo readings; }
 folder_missing_readings() { rm readings; }
 folder_short_plan() { head -c 60 readings >short && mv short readings && printf ' 3  ' >marker; }
-# For another user: a read-only data file, one of another owner, and a folder it may not write.
+# For another user: a read-only data file, one of another owner, a folder it may not write, and
+# an empty marker it may not remove (start-up removes it).
 folder_read_only_day_file() { chown -R 65534:65534 . && chmod 444 splift.pas; }
 folder_others_day_file() { chown 65534:65534 . readings; }
 folder_unwritable_folder() { chown 65534:65534 splift.pas readings; }
+folder_empty_marker_in_unwritable_folder() { chown 65534:65534 splift.pas readings && : >marker && chown 65534:65534 marker; }
+folder_others_empty_marker_in_sticky_folder() { chown 65534:65534 splift.pas readings && chmod 1777 . && : >marker && chmod 666 marker; }
 
 # The tool's status and check, and a real start of the program in each folder of the rows
 # given ("folder|what the start shows|a text status says"), predict and show the same: the
@@ -258,7 +261,9 @@ tool_predicts_the_program_for_another_user() {
   fi
   predictions_hold "read_only_day_file|error 75|make it readable and writable: chmod u+rw" \
     "others_day_file|error 75|it belongs to root: have it made yours" \
-    "unwritable_folder|error 75|you may not create files in"
+    "unwritable_folder|error 75|you may not create files in" \
+    "empty_marker_in_unwritable_folder|error 75|you may not remove it from" \
+    "others_empty_marker_in_sticky_folder|error 75|you may not remove it from"
 }
 
 run_case not_regular_files
