@@ -43,22 +43,46 @@ missing() {
   echo "${need[*]}"
 }
 
+# What helps but is never a reason to stop: the tests that use it say why they are skipped.
+optional() {
+  local extra=()
+  if [ "$purpose" = test ]; then
+    have_cmd bible || extra+=(bible-kjv) # the King James text, for tolvenar-data read
+  fi
+  echo "${extra[*]}"
+}
+
 need=$(missing)
-[ -z "$need" ] && exit 0
+want=$(optional)
+[ -z "$need" ] && [ -z "$want" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
-  echo "Installing missing packages: $need"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086  # one word per package
-  apt-get install -y -qq --no-install-recommends $need
-  still=$(missing)
-  if [ -n "$still" ]; then
-    echo "Still missing after installing: $still" >&2
-    exit 1
+  apt-get update -qq || [ -z "$need" ]
+  if [ -n "$need" ]; then
+    echo "Installing missing packages: $need"
+    # shellcheck disable=SC2086  # one word per package
+    apt-get install -y -qq --no-install-recommends $need
+    still=$(missing)
+    if [ -n "$still" ]; then
+      echo "Still missing after installing: $still" >&2
+      exit 1
+    fi
+  fi
+  if [ -n "$want" ]; then
+    echo "Installing optional packages: $want"
+    # shellcheck disable=SC2086  # one word per package
+    apt-get install -y -qq --no-install-recommends $want ||
+      echo "Optional packages not installed: $want (the tests that use them are skipped)" >&2
   fi
 else
-  echo "Missing packages: $need" >&2
-  echo "Install them with:  sudo apt-get install $need" >&2
-  exit 1
+  if [ -n "$want" ]; then
+    echo "Optional packages not installed: $want (the tests that use them are skipped;" \
+      "sudo apt-get install $want)" >&2
+  fi
+  if [ -n "$need" ]; then
+    echo "Missing packages: $need" >&2
+    echo "Install them with:  sudo apt-get install $need" >&2
+    exit 1
+  fi
 fi

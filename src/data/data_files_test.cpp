@@ -1,8 +1,12 @@
 #include "data/data_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "calendar/calendar.h"
+#include "platform/platform_error.h"
 #include "platform/record_file.h"
 #include "testing/files.h"
 #include "testing/records.h"
@@ -137,6 +141,62 @@ TEST_F(MarkerTest, LoadingFromAbsentEmptyAndShortFiles) {
     if (c.remains) {
       EXPECT_EQ(testing_support::readFile("marker"), c.bytes);
     }
+  }
+}
+
+// Start-up removes only the empty file it created or found: a link, a second name or something
+// that is not a file under "marker" is read as the program reads it (or refused with 75) and
+// stays, and so does what it leads to; marking is refused with 75 and writes nothing.
+TEST_F(MarkerTest, StartUpLeavesAloneWhatItDidNotCreate) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    void (*make)();
+    int loadCode;  // 0: loads plan day `planDay`
+    int planDay;
+  };
+  const Case cases[] = {
+      {"a link to an empty file", [] { fs::create_symlink("target", "marker"); }, 0, 1},
+      {"a link to a marked file",
+       [] {
+         writeFile("target", " 9  ");
+         fs::create_symlink("target", "marker");
+       },
+       0, 10},
+      {"a second name of an empty file", [] { fs::create_hard_link("target", "marker"); }, 0, 1},
+      {"a link to a device", [] { fs::create_symlink("/dev/null", "marker"); }, 75, 0},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("marker", 0666), 0); }, 75, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove("marker", ignored);
+    writeFile("target", "");
+    c.make();
+    const fs::file_status before = fs::symlink_status("marker");
+    const std::string target = testing_support::readFile("target");
+    int loaded = 0;
+    try {
+      loadPlanPosition();
+    } catch (const platform::PlatformError& error) {
+      loaded = error.code;
+    }
+    EXPECT_EQ(loaded, c.loadCode);
+    if (c.loadCode == 0) {
+      EXPECT_EQ(calendar::Today.PlanDay, c.planDay);
+    }
+    EXPECT_EQ(fs::symlink_status("marker").type(), before.type());
+    calendar::ShownDay.PlanDay = 42;
+    int marked = 0;
+    try {
+      markReading();
+    } catch (const platform::PlatformError& error) {
+      marked = error.code;
+    }
+    EXPECT_EQ(marked, 75);
+    EXPECT_EQ(fs::symlink_status("marker").type(), before.type());
+    EXPECT_EQ(testing_support::readFile("target"), target);
+    platform::closeAllFiles();
   }
 }
 

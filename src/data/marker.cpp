@@ -55,11 +55,13 @@ void loadPlanPosition() {
   platform::readRecord(MarkerFile, 1);
   int planDay = planDayAfter(platform::fieldText(lastRead));
   std::int64_t length = platform::fileLength(MarkerFile);
+  const platform::FileIdentity opened = platform::fileIdentity(MarkerFile);
   platform::closeFile(MarkerFile);
   // Opening created the file if it was missing; remove it again so nothing is left until the
-  // first reading is marked.
+  // first reading is marked. Only that empty file goes: not a link or a device found under the
+  // name, and not a marker that a mark made meanwhile put in its place.
   if (length == 0) {
-    platform::deleteFile(MarkerFileName);
+    platform::deleteEmptyFile(MarkerFileName, opened);
   }
   calendar::ShownDay.PlanDay = planDay;
   calendar::Today.PlanDay = planDay;

@@ -30,6 +30,8 @@ class UniqueFd {
   ~UniqueFd() { close(); }
 
   int get() const noexcept { return fd_; }
+  // Gives the descriptor up to the caller, who closes it.
+  int release() noexcept { return std::exchange(fd_, -1); }
   explicit operator bool() const noexcept { return fd_ >= 0; }
 
   // Closes the descriptor now. Returns the errno of a failed close, 0 when it closed or when

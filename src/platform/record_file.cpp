@@ -31,6 +31,7 @@ struct OpenFile {
   // Nonzero when the file was opened for reading only: the code every write to it is refused
   // with (the medium is write-protected, or the name is a symbolic link).
   int writeRefusal = 0;
+  FileIdentity identity;
 };
 
 std::map<int, OpenFile>& openFiles() {
@@ -74,30 +75,43 @@ void checkPlainName(std::string_view name, RaiseSite where = {}) {
   }
 }
 
+// Every entry of the folder whose name differs from `name` at most in letter case, in byte order.
+std::vector<std::string> entriesLike(int dirFd, const std::string& name) {
+  std::vector<std::string> found;
+  const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return found;
+  }
+  const UniqueDir dir(fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return found;
+  }
+  while (const dirent* entry = readdir(dir.get())) {
+    if (sameIgnoringCase(entry->d_name, name)) {
+      found.emplace_back(entry->d_name);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // Finds the directory entry for `name`: the exact spelling when it exists, else the first (in byte
 // order) entry that differs only in letter case. Gives nothing when no entry matches.
-std::optional<std::string> findEntry(const std::string& name) {
+std::optional<std::string> findEntry(int dirFd, const std::string& name) {
   struct stat info {};
-  if (lstat(name.c_str(), &info) == 0) {
+  if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     return name;
   }
   if (errno != ENOENT) {
     // Let the operation itself report what is wrong with the name.
     return name;
   }
-  const UniqueDir dir(opendir("."));
-  if (!dir) {
+  std::vector<std::string> found = entriesLike(dirFd, name);
+  if (found.empty()) {
     return std::nullopt;
   }
-  std::optional<std::string> match;
-  errno = 0;
-  while (const dirent* entry = readdir(dir.get())) {
-    std::string_view entryName = entry->d_name;
-    if (sameIgnoringCase(entryName, name) && (!match || entryName < *match)) {
-      match = std::string(entryName);
-    }
-  }
-  return match;
+  return found.front();
 }
 
 bool inGroup(gid_t group) {
@@ -127,32 +141,57 @@ bool permitsWriting(const struct stat& info) {
   return (info.st_mode & S_IWOTH) != 0;
 }
 
+// Opens `name` of the folder as a regular file, never waiting: O_NONBLOCK keeps a FIFO or a
+// device from holding the opening (the signals that end the program could not end it there),
+// and what is not a regular file is refused with EACCES, looked at before it is opened and
+// checked again once it is. The flag is cleared again for the reads and writes. Gives no
+// descriptor, with errno set, when it cannot; `info` describes the opened file.
+UniqueFd openRegular(int dirFd, const std::string& name, int flags, struct stat& info) {
+  struct stat seen {};
+  if (fstatat(dirFd, name.c_str(), &seen, 0) == 0 && !S_ISREG(seen.st_mode)) {
+    errno = EACCES;
+    return UniqueFd();
+  }
+  UniqueFd fd(
+      recordFileCalls().openat(dirFd, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
+  if (!fd) {
+    return fd;
+  }
+  int error = 0;
+  if (fstat(fd.get(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = EACCES;
+  } else if (const int status = fcntl(fd.get(), F_GETFL);
+             status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    fd.close();
+    errno = error;
+  }
+  return fd;
+}
+
 // Opens an existing file; gives no descriptor, with errno set, when it cannot. Nothing is ever
-// written through a symbolic link: a linked file is opened for reading only and refuses writes as
-// access denied.
-UniqueFd openExisting(const std::string& name, int& writeRefusal) {
+// written through a symbolic link or a second name: a linked file is opened for reading only and
+// refuses writes as access denied.
+UniqueFd openExisting(int dirFd, const std::string& name, int& writeRefusal, struct stat& info) {
   writeRefusal = 0;
-  UniqueFd fd(open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd = openRegular(dirFd, name, O_RDWR | O_NOFOLLOW, info);
   if (!fd && errno == ELOOP) {
     // Shared data is often linked in, so what the link points at is still read.
-    fd = UniqueFd(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    fd = openRegular(dirFd, name, O_RDONLY, info);
     if (!fd && errno == ENOENT) {
       // A dangling link: creating the file would write through it.
       errno = EACCES;
-    }
-    struct stat info {};
-    if (fd && (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))) {
-      // Refused as a directory under the name itself would be.
-      fd.close();
-      errno = EISDIR;
     }
     writeRefusal = kAccessDenied;
   } else if (!fd && errno == EROFS) {
     // A write-protected medium is reported when something is written, not when it is opened. The
     // retry's own refusal is the one reported: no write was tried.
-    fd = UniqueFd(open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (fd && fstat(fd.get(), &info) == 0 && !permitsWriting(info)) {
+    fd = openRegular(dirFd, name, O_RDONLY | O_NOFOLLOW, info);
+    if (fd && !permitsWriting(info)) {
       // A file the user may not write is refused at opening on any medium; a read-only mount
       // answers EROFS before it looks at the permissions, a read-only bind mount after.
       fd.close();
@@ -160,28 +199,65 @@ UniqueFd openExisting(const std::string& name, int& writeRefusal) {
     }
     writeRefusal = kWriteProtected;
   }
+  if (fd && info.st_nlink > 1) {
+    // A hard link: a write would change the file under its other names as well.
+    writeRefusal = kAccessDenied;
+  }
   return fd;
 }
 
-UniqueFd createEmpty(const std::string& name) {
+// Creates `name` empty, or opens it when someone created it meanwhile; raises what refuses it.
+UniqueFd createEmpty(int dirFd, const std::string& name, int& writeRefusal, struct stat& info) {
+  writeRefusal = 0;
   // O_EXCL keeps a dangling symbolic link from creating a file somewhere else.
-  UniqueFd fd(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  UniqueFd fd(recordFileCalls().openat(dirFd, name.c_str(),
+                                       O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  if (fd) {
+    if (fstat(fd.get(), &info) != 0) {
+      raiseErrno(errno);
+    }
+    return fd;
+  }
+  int error = errno;
+  if (error == ENOSPC || error == EDQUOT) {
+    // The directory cannot take another entry.
+    raisePlatformError(kAccessDenied);
+  }
+  if (error != EEXIST) {
+    raiseErrno(error);
+  }
+  // Someone created it meanwhile: open it as it is now, never through a link.
+  fd = openRegular(dirFd, name, O_RDWR | O_NOFOLLOW, info);
   if (!fd) {
-    int error = errno;
-    if (error == ENOSPC || error == EDQUOT) {
-      // The directory cannot take another entry.
-      raisePlatformError(kAccessDenied);
-    }
-    if (error != EEXIST) {
-      raiseErrno(error);
-    }
-    // Someone created it meanwhile: open it as it is now, never through a link.
-    fd = UniqueFd(open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-      raiseErrno(errno == ELOOP ? EACCES : errno);
-    }
+    raiseErrno(errno == ELOOP ? EACCES : errno);
+  }
+  if (info.st_nlink > 1) {
+    writeRefusal = kAccessDenied;
   }
   return fd;
+}
+
+// Whether an entry, as fstatat without following links describes it, is a regular file itself
+// with no other name: the only kind the start-up removes.
+bool isPlainFile(const struct stat& entryInfo) {
+  return S_ISREG(entryInfo.st_mode) && entryInfo.st_nlink == 1;
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Closes through the replaceable call; gives the errno of a failed close, 0 when it closed.
+int closeDescriptor(UniqueFd& fd) {
+  if (!fd) {
+    return 0;
+  }
+  // On Linux the descriptor is released even when close is interrupted.
+  if (recordFileCalls().close(fd.release()) != 0 && errno != EINTR) {
+    return errno;
+  }
+  return 0;
 }
 
 std::int64_t recordOffset(const OpenFile& file, long recordNumber, RaiseSite where = {}) {
@@ -258,16 +334,18 @@ void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
   }
 
   std::string spelling(name);
-  if (std::optional<std::string> found = findEntry(spelling)) {
+  if (std::optional<std::string> found = findEntry(AT_FDCWD, spelling)) {
     spelling = *found;
   }
-  file.fd = openExisting(spelling, file.writeRefusal);
+  struct stat info {};
+  file.fd = openExisting(AT_FDCWD, spelling, file.writeRefusal, info);
   if (!file.fd) {
     if (errno != ENOENT) {
       raiseErrno(errno);
     }
-    file.fd = createEmpty(lowerCase(name));
+    file.fd = createEmpty(AT_FDCWD, lowerCase(name), file.writeRefusal, info);
   }
+  file.identity = identityOf(info);
 
   try {
     openFiles().emplace(fileNumber, std::move(file));
@@ -377,7 +455,7 @@ void closeFile(int fileNumber) {
   // The number is free again whatever close reports; fields keep the buffer alive.
   UniqueFd fd = std::move(found->second.fd);
   openFiles().erase(found);
-  if (int error = fd.close()) {
+  if (int error = closeDescriptor(fd)) {
     raiseErrno(error);
   }
 }
@@ -385,7 +463,7 @@ void closeFile(int fileNumber) {
 void closeAllFiles() {
   int firstError = 0;
   for (auto& [number, file] : openFiles()) {
-    if (int error = file.fd.close(); error != 0 && firstError == 0) {
+    if (int error = closeDescriptor(file.fd); error != 0 && firstError == 0) {
       firstError = error;
     }
   }
@@ -395,19 +473,125 @@ void closeAllFiles() {
   }
 }
 
+FileIdentity fileIdentity(int fileNumber) {
+  return openFileOrRaise(fileNumber).identity;
+}
+
 void deleteFile(std::string_view name) {
   if (name.empty()) {
     raisePlatformError(kBadArgument);
   }
   checkPlainName(name);
   // Only the file that openRecordFile would open is removed, never several spellings of it.
-  std::optional<std::string> found = findEntry(std::string(name));
+  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
   if (!found) {
     raisePlatformError(kFileNotFound);
   }
   if (unlink(found->c_str()) != 0) {
     raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
   }
+}
+
+bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
+  if (name.empty()) {
+    raisePlatformError(kBadArgument);
+  }
+  checkPlainName(name);
+  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
+  if (!found) {
+    raisePlatformError(kFileNotFound);
+  }
+  struct stat info {};
+  if (fstatat(AT_FDCWD, found->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  }
+  if (!isPlainFile(info)) {
+    return false;
+  }
+  // Another file under the name now (a mark made meanwhile renamed into place), or the file
+  // written meanwhile: not the empty file the opening found or made.
+  const FileIdentity now = identityOf(info);
+  if (now.device != opened.device || now.inode != opened.inode || info.st_size != 0) {
+    return false;
+  }
+  if (unlink(found->c_str()) != 0) {
+    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  }
+  return true;
+}
+
+FileProbe probeRecordFile(const std::string& folder, std::string_view name, std::size_t maxBytes) {
+  FileProbe probe;
+  const UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) {
+    probe.refusal = errorCodeForErrno(errno);
+    return probe;
+  }
+  const std::string wanted(name);
+  probe.sameNames = entriesLike(dir.get(), wanted);
+  // The write permission the program needs to create or remove a file there.
+  if (faccessat(dir.get(), ".", W_OK | X_OK, 0) != 0) {
+    probe.folderRefusal = errorCodeForErrno(errno);
+  }
+  if (name.empty() || wanted.find('/') != std::string::npos ||
+      wanted.find('\0') != std::string::npos) {
+    probe.refusal = name.empty() ? kBadFileName : kPathNotFound;
+    return probe;
+  }
+  const std::optional<std::string> found = findEntry(dir.get(), wanted);
+  if (!found) {
+    probe.creates = true;
+    probe.refusal = probe.folderRefusal;
+    return probe;
+  }
+  probe.entry = *found;
+  struct stat info {};
+  UniqueFd fd = openExisting(dir.get(), probe.entry, probe.writeRefusal, info);
+  if (!fd) {
+    if (errno == ENOENT) {
+      // Gone since the lookup: the program, coming now, would create it.
+      probe.entry.clear();
+      probe.creates = true;
+      probe.refusal = probe.folderRefusal;
+    } else {
+      probe.refusal = errorCodeForErrno(errno);
+    }
+    return probe;
+  }
+  struct stat entryInfo {};
+  probe.plainFile = fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    isPlainFile(entryInfo) && entryInfo.st_dev == info.st_dev &&
+                    entryInfo.st_ino == info.st_ino;
+  probe.length = static_cast<std::int64_t>(info.st_size);
+  const std::size_t wantedBytes =
+      std::min(maxBytes, static_cast<std::size_t>(std::max<std::int64_t>(probe.length, 0)));
+  probe.bytes.resize(wantedBytes);
+  std::size_t done = 0;
+  while (done < wantedBytes) {
+    const ssize_t got =
+        pread(fd.get(), probe.bytes.data() + done, wantedBytes - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      probe.readRefusal = errorCodeForErrno(errno);
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  probe.bytes.resize(done);
+  return probe;
+}
+
+RecordFileCalls& recordFileCalls() {
+  static RecordFileCalls calls{[](int dir, const char* name, int flags, mode_t mode) {
+                                 return ::openat(dir, name, flags, mode);
+                               },
+                               ::close};
+  return calls;
 }
 
 }  // namespace platform

@@ -85,25 +85,29 @@ std::optional<Date> parseDate(std::string_view text) {
 
 }  // namespace
 
-std::string getSystemDate() {
-  Date date;
-  if (dateSetThisRun()) {
-    date = *dateSetThisRun();
-  } else {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
-      raisePlatformError(kFileSystemFailure);
-    }
-    date = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-    if (date.year < 0 || date.year > 9999) {
-      // The text has room for four year digits only.
-      raisePlatformError(kFileSystemFailure);
-    }
+std::string systemDateAt(std::time_t moment) {
+  std::tm local{};
+  if (moment == static_cast<std::time_t>(-1) || localtime_r(&moment, &local) == nullptr) {
+    raisePlatformError(kFileSystemFailure);
+  }
+  Date date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  if (!isKeptDate(date)) {
+    // The system keeps the years 1980 to 2099 only: a clock outside them has not been set, and
+    // reads as the first day the system keeps, as a clock that was never set does.
+    date = Date{1980, 1, 1};
   }
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
   return text;
+}
+
+std::string getSystemDate() {
+  if (const std::optional<Date>& set = dateSetThisRun()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", set->month, set->day, set->year);
+    return text;
+  }
+  return systemDateAt(std::time(nullptr));
 }
 
 void setSystemDate(std::string_view text) {

@@ -117,6 +117,34 @@ TEST_F(SystemDateTest, ReadsTheDateTextOrRefusesItWithCode5) {
   }
 }
 
+// The moment of local noon on a day.
+std::time_t localNoon(int year, int month, int day) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = 12;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+// The system keeps 1980 to 2099: a clock outside them is one that was never set.
+TEST_F(SystemDateTest, ClockOutsideTheYearsTheSystemKeepsReadsAsUnset) {
+  struct Case {
+    int year, month, day;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1980, 1, 1, "01-01-1980"},   {1987, 12, 31, "12-31-1987"}, {2000, 2, 29, "02-29-2000"},
+      {2099, 12, 31, "12-31-2099"}, {2100, 1, 1, "01-01-1980"},   {2100, 3, 1, "01-01-1980"},
+      {1979, 12, 31, "01-01-1980"}, {1970, 1, 2, "01-01-1980"},   {1960, 6, 15, "01-01-1980"},
+      {10000, 1, 1, "01-01-1980"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(systemDateAt(localNoon(c.year, c.month, c.day)), c.text) << c.year;
+  }
+}
+
 TEST_F(SystemDateTest, RefusedTextLeavesTheClockDateInForce) {
   const std::string before = getSystemDate();
   EXPECT_THROW(setSystemDate("2/29/89"), PlatformError);

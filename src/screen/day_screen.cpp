@@ -166,11 +166,10 @@ Drawing drawDayScreen() {
   }
 
   setColour(scheme.dateBlock);
-  writeAt(5, kTextColumn, ShownDay.WeekdayName);
-  const std::string date = calendar::MonthNames[static_cast<std::size_t>(ShownDay.Month)] + " " +
-                           std::to_string(ShownDay.DayOfMonth) + ", " + Today.YearText;
+  const DateBlock dateBlock = shownDateBlock();
+  writeAt(5, kTextColumn, dateBlock.weekday);
   // Right-aligned: the last character on column 65.
-  writeAt(5, 66 - static_cast<int>(date.size()), date);
+  writeAt(5, 66 - static_cast<int>(dateBlock.date.size()), dateBlock.date);
   writeAt(7, 36, "DAY #" + std::to_string(ShownDay.DayOfYear));
 
   setColour(scheme.text);
@@ -189,6 +188,13 @@ Drawing drawDayScreen() {
 
   drawLegend(scheme);
   return Drawing::Drawn;
+}
+
+DateBlock shownDateBlock() {
+  using calendar::ShownDay;
+  return {ShownDay.WeekdayName, calendar::MonthNames[static_cast<std::size_t>(ShownDay.Month)] +
+                                    " " + std::to_string(ShownDay.DayOfMonth) + ", " +
+                                    calendar::Today.YearText};
 }
 
 int setShownDate(int year, int month, int dayOfMonth, int planDay) {

@@ -34,6 +34,13 @@ enum class Drawing { Drawn, EntryMissing };
 // on the cleared screen with MissingData set; the caller then gives the missing-data report.
 [[nodiscard]] Drawing drawDayScreen();
 
+// The two texts of the date block for calendar::ShownDay: "Tuesday" and "March 10, 2026".
+struct DateBlock {
+  std::string weekday;
+  std::string date;
+};
+DateBlock shownDateBlock();
+
 // For a drawing outside the program (the data tool): sets calendar::Today and ShownDay to the
 // date as start-up does, with `planDay` as today's plan day. Gives the day of the year, or 0
 // when the month has no such day.

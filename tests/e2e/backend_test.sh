@@ -54,7 +54,7 @@ suspend_with_ctrl_z() {
   PANE_WRAP="sh -c 'set -m; \"\$0\"; read -r line; fg'" start_program $DATE
   wait_for_screen "7:36:DAY #69 "
   send_keys C-z
-  wait_until "the shell's screen" test "$(pane_field alternate_on)" = 0
+  wait_until "the shell's screen" pane_field_is alternate_on 0
   wait_for_screen "2=TOLVENAR  Version 1.2 R" "7="
   send_keys Enter
   wait_for_screen "3:13:$TOP_EDGE█" "7:36:DAY #69 " "24:1:←→  previous/next "

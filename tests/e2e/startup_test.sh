@@ -79,6 +79,41 @@ unset_clock_prompt() {
   finish_case 0
 }
 
+# The system keeps the years 1980 to 2099; a clock outside them is a clock that is not set: the
+# program asks for the date, and the data tool's status, under the same clock, says it will.
+# The last day the system keeps is shown as it is, and status names it.
+clock_outside_the_kept_years() {
+  [[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
+    fail "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
+  local date status
+  for date in 2100-03-01 2100-01-01 1979-12-31 1975-06-01 2099-12-31; do
+    new_case "clock_$date"
+    make_data "$CASE_DIR"
+    status=$(ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC \
+      e2e_faketime "$date 10:00:00" "$TOLVENAR_DATA_BIN" status "$CASE_DIR") ||
+      fail "status failed: $status"
+    start_program "$date"
+    if [[ $date == 2099-12-31 ]]; then
+      wait_for_screen "5:16:Thursday " "5~ December 31, 2099  │" "7:36:DAY #365 "
+      grep -qx 'today: 2099-12-31, day 365 of the year: "Heading of day 365"' <<<"$status" ||
+        fail "status said: $status"
+      send_keys Escape
+      finish_case 0
+      continue
+    fi
+    wait_for_screen "1=Your clock chip does not seem to be set." \
+      "11=mm/dd/yyyy for the year 2000 or later ?"
+    grep -qx "today: the clock does not give a date from 1988 to 2099; tolvenar will ask for the date" \
+      <<<"$status" || fail "status said: $status"
+    send_keys -l "3/1/2099"
+    send_keys Enter
+    wait_for_screen "5:16:Sunday " "5~ March 1, 2099  │" "7:36:DAY #60 "
+    send_keys Escape
+    finish_case 0
+    echo "$date: the program asks for the date, as status says"
+  done
+}
+
 # The data set built from the sources in the repository is complete enough for a day screen.
 sample_data() {
   new_case sample_data
@@ -114,6 +149,7 @@ run_case title_then_day_screen
 run_case eight_colour_terminal
 run_case monochrome_scheme
 run_case unset_clock_prompt
+run_case clock_outside_the_kept_years
 run_case sample_data
 run_case missing_file_created_empty
 e2e_finish

@@ -1,5 +1,7 @@
 #include "tolvenar_data/commands.h"
 
+#include "data/data_files.h"
+#include "platform/cp437.h"
 #include "platform/program_output.h"
 #include "tolvenar_data/records.h"
 
@@ -39,7 +41,24 @@ int usageError(const std::string& message, const std::string& command, std::ostr
   return kExitUsage;
 }
 
+void printRemoved(const std::vector<std::string>& paths, std::ostream& out) {
+  for (const std::string& path : paths) {
+    out << "removed " << shown(path) << ", left over from an interrupted write\n";
+  }
+}
+
+void printLeftovers(const fs::path& dir, std::ostream& out) {
+  for (const std::string& name : findLeftovers(dir)) {
+    out << shown(dir / name)
+        << ": left over from an interrupted write; the next init, mark, build or dump here "
+           "removes it\n";
+  }
+}
+
 void printReport(const WriteOutcome& outcome, std::ostream& err) {
+  for (const std::string& path : outcome.removed) {
+    err << "tolvenar-data: removed " << path << ", left over from an interrupted write\n";
+  }
   for (const std::string& line : outcome.report) {
     err << "tolvenar-data: " << line << '\n';
   }
@@ -70,6 +89,43 @@ bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
   return readInput(dir / kDayFileName, files.days, err) &&
          readInput(dir / kReadingFileName, files.readings, err) &&
          readInput(dir / kMarkerFileName, files.marker, err);
+}
+
+std::string shellWord(const std::string& name) {
+  // cd would take a name beginning with '-' for an option ("-" alone for the last folder).
+  const std::string text = name.starts_with('-') ? "./" + name : name;
+  // A '~' in front would be taken for a home folder.
+  if (!text.empty() && !text.starts_with('~') &&
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                             "0123456789/._-+~") == std::string::npos) {
+    return text;
+  }
+  if (platform::escapeControls(text) != text) {
+    // Control bytes are written as escapes that the shell turns back into them.
+    std::string quoted;
+    for (char c : text) {
+      quoted += c == '\'' || c == '\\' ? std::string{'\\', c} : std::string(1, c);
+    }
+    return "$'" + platform::escapeControls(quoted) + "'";
+  }
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+int planLength(const std::string& readings) {
+  const auto whole = static_cast<int>(readings.size() / kReadingRecordLength);
+  return whole < kRecordCount ? whole : kRecordCount;
+}
+
+std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay) {
+  const std::string record = recordOf(readings, planDay, kReadingRecordLength);
+  if (isAbsentField(record)) {
+    return std::nullopt;
+  }
+  return platform::cp437TextUtf8(data::trimReadingRef(record));
 }
 
 }  // namespace datatool

@@ -34,6 +34,8 @@ int runInit(const Command& command, Context& context);
 int runStatus(const Command& command, Context& context);
 int runMark(const Command& command, Context& context);
 int runShow(const Command& command, Context& context);
+int runToday(const Command& command, Context& context);
+int runRead(const Command& command, Context& context);
 
 // A path or argument from outside as the tool prints it: control bytes escaped.
 std::string shown(const std::filesystem::path& path);
@@ -60,11 +62,26 @@ class EscapedLines : public std::streambuf {
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
 int usageError(const std::string& message, const std::string& command, std::ostream& err);
 
-// "tolvenar-data: " before each line of a writer's report.
+// "tolvenar-data: " before each line of a writer's report, after the leftovers it removed.
 void printReport(const WriteOutcome& outcome, std::ostream& err);
+
+// "removed PATH, left over from an interrupted write" for each of `paths`.
+void printRemoved(const std::vector<std::string>& paths, std::ostream& out);
+
+// A line for each leftover of an interrupted write in `dir` (see findLeftovers).
+void printLeftovers(const std::filesystem::path& dir, std::ostream& out);
 
 // True when `dir` is a folder (or a link to one); otherwise says so.
 bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);
+
+// A folder name as the reader types it in a shell, for cd.
+std::string shellWord(const std::string& name);
+
+// The plan days `readings` holds, as the program can read them: whole records up to 366.
+int planLength(const std::string& readings);
+
+// The reading of a plan day as the program shows it, or nothing when it is absent.
+std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay);
 
 }  // namespace datatool
 

@@ -1,8 +1,11 @@
 // Where the tool finds the sample data, today's date and its terminal.
 #include "tolvenar_data/environment.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #include "platform/system_date.h"
@@ -41,6 +44,17 @@ ToolEnvironment systemEnvironment() {
   environment.sampleData = sampleDataDir();
   environment.today = platform::getSystemDate();
   environment.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  struct winsize size {};
+  if (environment.outIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      size.ws_col > 0) {
+    environment.columns = size.ws_col;
+  }
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  environment.colourOff = (noColour != nullptr && *noColour != '\0') ||
+                          (term != nullptr && std::string_view(term) == "dumb");
+  const char* pager = std::getenv("PAGER");
+  environment.pager = pager != nullptr ? pager : "";
   return environment;
 }
 

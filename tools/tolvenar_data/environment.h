@@ -15,10 +15,14 @@ struct ToolEnvironment {
   std::filesystem::path sampleData;  // the folder init copies the sample data from
   std::string today;                 // today's date as "mm-dd-yyyy", as the program reads it
   bool outIsTerminal = false;        // --colour colours only a terminal
+  int columns = 80;                  // the terminal's width; 80 when the output is no terminal
+  bool colourOff = false;            // NO_COLOR is set and not empty, or TERM is dumb
+  std::string pager;                 // PAGER; empty when it is not set (less is used then)
 };
 
 // The sample data of the installation, or the data built beside the tool when it runs from
-// its build folder; the system clock; whether standard output is a terminal.
+// its build folder; the system clock; whether standard output is a terminal, and how wide;
+// the reader's colour and pager settings.
 ToolEnvironment systemEnvironment();
 
 }  // namespace datatool

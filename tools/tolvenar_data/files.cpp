@@ -1,14 +1,22 @@
 #include "tolvenar_data/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
+
+#include "tolvenar_data/records.h"
+#include "tolvenar_data/source.h"
 
 namespace datatool {
 
@@ -97,14 +105,94 @@ class Descriptor {
   int fd_;
 };
 
+constexpr std::size_t kSuffixLength = 8;
+constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string randomSuffix() {
   static std::random_device device;
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string suffix;
-  for (int i = 0; i < 8; ++i) {
-    suffix += kLetters[device() % (sizeof kLetters - 1)];
+  for (std::size_t i = 0; i < kSuffixLength; ++i) {
+    suffix += kSuffixLetters[device() % kSuffixLetters.size()];
   }
   return suffix;
+}
+
+// ---- Leftovers of interrupted writes ------------------------------------------------------
+//
+// Every write holds a lock on the folder while it works there: shared, so that writes need not
+// wait for each other. A write that gets the lock exclusively knows that no other is at work in
+// the folder, so that every temporary file of the tool's own naming there is a leftover of a
+// write that was cut short (a signal, a crash, a power cut), and can go.
+
+// ".NAME.new-XXXXXXXX" or ".NAME.old-XXXXXXXX" for a file NAME the tool writes.
+bool isTemporaryName(std::string_view name) {
+  static constexpr std::string_view kWritten[] = {kDayFileName, kReadingFileName, kMarkerFileName,
+                                                  kDaySourceName, kReadingSourceName};
+  for (const std::string_view file : kWritten) {
+    for (const std::string_view kind : {".new-", ".old-"}) {
+      const std::size_t prefix = 1 + file.size() + kind.size();
+      if (name.size() == prefix + kSuffixLength && name[0] == '.' &&
+          name.substr(1, file.size()) == file &&
+          name.substr(1 + file.size(), kind.size()) == kind &&
+          name.find_first_not_of(kSuffixLetters, prefix) == std::string_view::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The regular files of the tool's temporary naming in the folder, sorted.
+std::vector<std::string> temporariesIn(int dirFd) {
+  std::vector<std::string> found;
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (listing == nullptr) {
+    if (listFd >= 0) {
+      ::close(listFd);
+    }
+    return found;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (isTemporaryName(entry->d_name) &&
+        ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      found.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+enum class FolderLock { Alone, Shared, None };
+
+// Takes the folder's lock exclusively, or else shared: an exclusive holder only looks for
+// leftovers for a moment, so a shared lock is waited for a little. Without locks (a file
+// system that has none, or another program holding the folder locked) the write goes on
+// unlocked, and removes no leftovers.
+FolderLock lockFolder(int dirFd) {
+  if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+    return FolderLock::Alone;
+  }
+  for (int attempt = 0; attempt < 200 && errno == EWOULDBLOCK; ++attempt) {
+    if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0) {
+      return FolderLock::Shared;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return FolderLock::None;
+}
+
+// Removes the leftovers of the folder, which the caller holds locked alone; gives their names.
+std::vector<std::string> removeLeftovers(int dirFd) {
+  std::vector<std::string> removed;
+  for (const std::string& name : temporariesIn(dirFd)) {
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0) {
+      removed.push_back(name);
+    }
+  }
+  return removed;
 }
 
 enum class Kind { Missing, Regular, Link, Other, Unknown };
@@ -267,7 +355,7 @@ FileSystemCalls& fileSystemCalls() {
 }
 
 WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>& files,
-                              bool mayReplace) {
+                              bool mayReplace, bool mayReplaceEmpty) {
   WriteOutcome outcome;
   std::vector<std::string>& report = outcome.report;
   const std::string shown = dir.string();
@@ -288,9 +376,14 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     return outcome;
   }
   const int dirFd = folder.get();
+  const FolderLock lock = lockFolder(dirFd);
 
   // Everything that would stop the writing is found before anything is written.
+  auto kept = [&](Kind kind, off_t size) {
+    return kind == Kind::Regular && !mayReplace && !(mayReplaceEmpty && size == 0);
+  };
   std::vector<bool> existed;
+  std::size_t existing = 0;  // regular files that may not be replaced
   std::vector<struct stat> olds(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     const OutputFile& file = files[i];
@@ -303,14 +396,25 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
       report.push_back(path(file.name) + ": is not a regular file; it is not replaced");
     } else if (kind == Kind::Unknown) {
       report.push_back(path(file.name) + ": cannot be looked at: " + errorText(error));
-    } else if (kind == Kind::Regular && !mayReplace) {
+    } else if (kept(kind, olds[i].st_size)) {
       report.push_back(path(file.name) + ": already exists");
+      ++existing;
     }
   }
   if (!report.empty()) {
+    outcome.onlyExisting = existing == report.size();
     removeFolders(created);
     report.push_back("nothing written; " + shown + " is as it was");
     return outcome;
+  }
+  if (lock == FolderLock::Alone) {
+    for (const std::string& name : removeLeftovers(dirFd)) {
+      outcome.removed.push_back(path(name));
+    }
+    // Others may write beside this one from now on, but not take what it leaves for a leftover.
+    if (::flock(dirFd, LOCK_SH | LOCK_NB) != 0) {
+      lockFolder(dirFd);
+    }
   }
 
   std::vector<std::string> temporaries;
@@ -388,9 +492,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     int error = 0;
-    const Kind kind = kindAt(dirFd, files[i].name, error);
+    struct stat now {};
+    const Kind kind = kindAt(dirFd, files[i].name, error, now);
     if (kind == Kind::Link) {
       error = ELOOP;  // made a link since the check: still never replaced
+    } else if (kept(kind, now.st_size)) {
+      error = EEXIST;  // written since the check: still never replaced
     } else if (fileSystemCalls().renameat(dirFd, temporaries[i].c_str(), dirFd,
                                           files[i].name.c_str()) == 0) {
       continue;
@@ -453,11 +560,25 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   return outcome;
 }
 
-Removal removeRegularFile(const fs::path& dir, const std::string& name, std::string& error) {
+std::vector<std::string> findLeftovers(const fs::path& dir) {
+  Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0 || (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+    return {};  // a write is at work there: what it has made is no leftover
+  }
+  return temporariesIn(folder.get());
+}
+
+Removal removeRegularFile(const fs::path& dir, const std::string& name, std::string& error,
+                          std::vector<std::string>& removedLeftovers) {
   Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) {
     error = errorText(errno);
     return Removal::Refused;
+  }
+  if (lockFolder(folder.get()) == FolderLock::Alone) {
+    for (const std::string& leftover : removeLeftovers(folder.get())) {
+      removedLeftovers.push_back((dir / leftover).string());
+    }
   }
   int lookError = 0;
   switch (kindAt(folder.get(), name, lookError)) {

@@ -27,22 +27,36 @@ struct WriteOutcome {
   bool written = false;
   // What went wrong and the state the folder is left in, one line each; empty on success.
   std::vector<std::string> report;
+  // Nothing was written only because files are there that may not be replaced.
+  bool onlyExisting = false;
+  // The paths of the leftovers of interrupted writes (see findLeftovers) removed first.
+  std::vector<std::string> removed;
 };
 
 // Writes every file into `dir` (created when missing), all of them or none: each is written
 // whole to a new temporary file beside its final name and flushed to disk, and only then are
 // they renamed into place. When a rename fails, the files already replaced are put back.
-// Existing files are replaced only when `mayReplace`; a symbolic link or anything but a
-// regular file at a final name is never replaced. A replaced file keeps its owner, group and
-// mode as far as the user's rights allow; a new one is made as any new file is.
+// Leftovers of earlier writes that were cut short are removed first, when no other write is at
+// work in the folder.
+// Existing files are replaced only when `mayReplace`, or when empty and `mayReplaceEmpty`; a
+// symbolic link or anything but a regular file at a final name is never replaced. A replaced
+// file keeps its owner, group and mode as far as the user's rights allow; a new one is made as
+// any new file is.
 WriteOutcome writeFilesSafely(const std::filesystem::path& dir,
-                              const std::vector<OutputFile>& files, bool mayReplace);
+                              const std::vector<OutputFile>& files, bool mayReplace,
+                              bool mayReplaceEmpty = false);
+
+// The temporary files that writes of this tool left in `dir` when they were cut short (by a
+// signal, a crash, a power cut): regular files of its own naming, ".NAME.new-XXXXXXXX" and
+// ".NAME.old-XXXXXXXX" for a file NAME it writes. None while a write is at work in `dir`.
+std::vector<std::string> findLeftovers(const std::filesystem::path& dir);
 
 enum class Removal { Removed, Absent, Refused };
 // Removes the regular file `name` of `dir`; a symbolic link there is left alone (Refused), as
-// is anything that is not a regular file. `error` says why when it was not removed.
+// is anything that is not a regular file. `error` says why when it was not removed. Leftovers
+// of interrupted writes are removed as well, their paths put in `removedLeftovers`.
 Removal removeRegularFile(const std::filesystem::path& dir, const std::string& name,
-                          std::string& error);
+                          std::string& error, std::vector<std::string>& removedLeftovers);
 
 // The system calls the writer uses, replaceable so that tests can make each of them fail.
 struct FileSystemCalls {

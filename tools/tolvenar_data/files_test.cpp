@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -328,6 +329,110 @@ TEST_F(SafeWrites, RefusesLinksFoldersAndExistingFilesUpFront) {
   EXPECT_NE(report(outcome).find("readings: already exists"), std::string::npos);
 }
 
+// The ends of two pipes between a test and a writing child: it says when it is about to rename,
+// and waits to be told to go on.
+int gReadyFd = -1;
+int gGoFd = -1;
+
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A write cut short (the process killed after writing its temporary files, before renaming
+// them) leaves them behind. The next write removes them, but never while another write is at
+// work in the folder, and never a file of another name or kind.
+TEST_F(SafeWrites, LeftoversOfAWriteCutShortAreRemovedByTheNextOne) {
+  // Names that only look like the tool's own, and what is not a regular file.
+  const std::set<std::string> others = {
+      ".notes.new-abcdefgh",     ".splift.pas.new-ABCDEFGH", ".splift.pas.new-abcdefg",
+      "splift.pas.new-abcdefgh", ".marker.tmp-abcdefgh",
+  };
+  for (const std::string& name : others) {
+    writeFile((out_ / name).string(), "keep");
+  }
+  fs::create_directory(out_ / ".readings.new-cccccccc");
+  fs::create_symlink("splift.pas", out_ / ".marker.old-dddddddd");
+  std::set<std::string> lookalikes = others;
+  lookalikes.insert({".readings.new-cccccccc", ".marker.old-dddddddd"});
+
+  // Another write at work, held just before its rename.
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t writing = ::fork();
+  ASSERT_GE(writing, 0);
+  if (writing == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);  // so that the test's end is an end of file here
+    gReadyFd = ready[1];
+    gGoFd = go[0];
+    fileSystemCalls().renameat = [](int a, const char* b, int c, const char* d) {
+      char byte = 'r';
+      if (::write(gReadyFd, &byte, 1) != 1 || ::read(gGoFd, &byte, 1) != 1) {
+        ::_exit(2);
+      }
+      return ::renameat(a, b, c, d);
+    };
+    const WriteOutcome outcome = writeFilesSafely(out_, {{"marker", " 7  "}}, true);
+    ::_exit(outcome.written && readFile((out_ / "marker").string()) == " 7  " ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+  // A write killed at its first rename: its new files and the second name of the old
+  // splift.pas stay.
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    fileSystemCalls().renameat = [](int, const char*, int, const char*) -> int { ::_exit(9); };
+    writeFilesSafely(out_, {{"splift.pas", "new"}, {"readings", "new readings"}}, true);
+    ::_exit(0);
+  }
+  ASSERT_EQ(exitStatusOf(killed), 9);
+  std::vector<std::string> leftovers;
+  std::vector<std::string> prefixes;
+  for (const std::string& name : names()) {
+    if (name.starts_with(".") && !name.starts_with(".marker.") && !lookalikes.contains(name)) {
+      leftovers.push_back(name);
+      prefixes.push_back(name.substr(0, name.size() - 8));
+    }
+  }
+  ASSERT_EQ(prefixes,
+            (std::vector<std::string>{".readings.new-", ".splift.pas.new-", ".splift.pas.old-"}));
+  EXPECT_EQ(text("splift.pas"), "old");
+
+  // While the other write is at work nothing is taken for a leftover, and it ends well.
+  EXPECT_TRUE(findLeftovers(out_).empty());
+  WriteOutcome outcome = write();
+  EXPECT_TRUE(outcome.written) << report(outcome);
+  EXPECT_TRUE(outcome.removed.empty());
+  for (const std::string& name : leftovers) {
+    EXPECT_TRUE(fs::exists(out_ / name)) << name;
+  }
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  EXPECT_EQ(exitStatusOf(writing), 0);
+  ::close(ready[0]);
+  ::close(go[1]);
+
+  // Alone in the folder, the next write removes the leftovers and nothing else.
+  EXPECT_EQ(findLeftovers(out_), leftovers);
+  outcome = write();
+  ASSERT_TRUE(outcome.written) << report(outcome);
+  std::vector<std::string> removed;
+  for (const std::string& name : leftovers) {
+    removed.push_back((out_ / name).string());
+  }
+  EXPECT_EQ(outcome.removed, removed);
+  std::set<std::string> left = lookalikes;
+  left.insert({"splift.pas", "readings", "marker"});
+  EXPECT_EQ(names(), left);
+  EXPECT_EQ(text("marker"), " 7  ");
+}
+
 // A folder made for the files goes again when they cannot be written.
 TEST_F(SafeWrites, MadeFolderIsRemovedWhenNothingIsWritten) {
   const fs::path fresh = temp_.path() / "new" / "deeper";
@@ -340,10 +445,11 @@ TEST_F(SafeWrites, MadeFolderIsRemovedWhenNothingIsWritten) {
 
 TEST_F(SafeWrites, RemovesOnlyRegularFiles) {
   std::string error;
-  EXPECT_EQ(removeRegularFile(out_, "readings", error), Removal::Removed);
-  EXPECT_EQ(removeRegularFile(out_, "readings", error), Removal::Absent);
+  std::vector<std::string> leftovers;
+  EXPECT_EQ(removeRegularFile(out_, "readings", error, leftovers), Removal::Removed);
+  EXPECT_EQ(removeRegularFile(out_, "readings", error, leftovers), Removal::Absent);
   fs::create_symlink("splift.pas", out_ / "marker");
-  EXPECT_EQ(removeRegularFile(out_, "marker", error), Removal::Refused);
+  EXPECT_EQ(removeRegularFile(out_, "marker", error, leftovers), Removal::Refused);
   EXPECT_TRUE(fs::is_symlink(out_ / "marker"));
   EXPECT_EQ(text("splift.pas"), "old");
 }

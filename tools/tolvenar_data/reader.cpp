@@ -44,46 +44,6 @@ std::optional<CivilDate> validDate(std::optional<int> year, std::optional<int> m
   return CivilDate{*year, *month, *day};
 }
 
-// A folder name as the reader types it in a shell, for cd.
-std::string shellWord(const std::string& name) {
-  // cd would take a name beginning with '-' for an option ("-" alone for the last folder).
-  const std::string text = name.starts_with('-') ? "./" + name : name;
-  // A '~' in front would be taken for a home folder.
-  if (!text.empty() && !text.starts_with('~') &&
-      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                             "0123456789/._-+~") == std::string::npos) {
-    return text;
-  }
-  if (platform::escapeControls(text) != text) {
-    // Control bytes are written as escapes that the shell turns back into them.
-    std::string quoted;
-    for (char c : text) {
-      quoted += c == '\'' || c == '\\' ? std::string{'\\', c} : std::string(1, c);
-    }
-    return "$'" + platform::escapeControls(quoted) + "'";
-  }
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-// The plan days `readings` holds, as the program can read them: whole records up to 366.
-int planLength(const std::string& readings) {
-  const auto whole = static_cast<int>(readings.size() / kReadingRecordLength);
-  return whole < kRecordCount ? whole : kRecordCount;
-}
-
-// The reading of a plan day as the program shows it, or nothing when it is absent.
-std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay) {
-  const std::string record = recordOf(readings, planDay, kReadingRecordLength);
-  if (isAbsentField(record)) {
-    return std::nullopt;
-  }
-  return platform::cp437TextUtf8(data::trimReadingRef(record));
-}
-
 int percent(int part, int whole) {
   return whole > 0 ? part * 100 / whole : 0;
 }
@@ -139,19 +99,19 @@ int runInit(const Command& command, Context& context) {
     outputs.push_back({source.filename().string(), std::move(read.bytes)});
   }
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(dir, ec)) {
-    context.err << "tolvenar-data: " << dir.string()
-                << ": not a folder\ntolvenar-data: nothing written\n";
+  if (fs::exists(fs::symlink_status(dir, ec)) && !requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
-  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"));
+  // Empty files are what the program leaves in a folder without data: no reader's work.
+  const WriteOutcome outcome = writeFilesSafely(dir, outputs, command.has("--force"), true);
   if (!outcome.written) {
     printReport(outcome, context.err);
-    if (!command.has("--force")) {
+    if (outcome.onlyExisting) {
       context.err << "tolvenar-data: --force replaces splift.pas and readings (never marker)\n";
     }
     return kExitProblems;
   }
+  printRemoved(outcome.removed, context.out);
   for (const OutputFile& file : outputs) {
     context.out << "wrote " << shown(dir / file.name) << " (" << file.bytes.size() << " bytes)\n";
   }
@@ -173,6 +133,7 @@ int runStatus(const Command& command, Context& context) {
     return kExitProblems;
   }
   std::ostream& out = context.out;
+  printLeftovers(dir, out);
   bool good = true;
   const MarkerReading marker = readMarker(files.marker);
   if (marker.damaged) {
@@ -220,7 +181,9 @@ int runStatus(const Command& command, Context& context) {
   // Trimmed after the glyphs are made: code 0 shows as a blank and goes with the blanks.
   const std::string glyphs = platform::cp437TextUtf8(shown.text);
   out << ": \"" << platform::withoutTrailingBlanks(glyphs) << "\""
-      << (shown.Highlighted ? " (highlighted)" : "") << '\n';
+      << (shown.Highlighted ? ", a highlighted day: tolvenar shows its text in the highlight colour"
+                            : "")
+      << '\n';
   return good ? kExitOk : kExitProblems;
 }
 
@@ -240,7 +203,10 @@ int runMark(const Command& command, Context& context) {
   const std::string marker = shown(dir / kMarkerFileName);
   if (*planDay == 0) {
     std::string error;
-    switch (removeRegularFile(dir, kMarkerFileName, error)) {
+    std::vector<std::string> leftovers;
+    const Removal removal = removeRegularFile(dir, kMarkerFileName, error, leftovers);
+    printRemoved(leftovers, context.out);
+    switch (removal) {
       case Removal::Removed:
         context.out << "removed " << marker << "; tolvenar starts at plan day 1\n";
         return kExitOk;
@@ -275,6 +241,7 @@ int runMark(const Command& command, Context& context) {
     printReport(outcome, context.err);
     return kExitProblems;
   }
+  printRemoved(outcome.removed, context.out);
   context.out << "marked plan day " << *planDay << " read; tolvenar starts at plan day " << next
               << ": " << *reading << '\n';
   return kExitOk;
