@@ -111,14 +111,20 @@ extern "C" void onResizeOrResume(int) {
   gRedraw = 1;
 }
 
-// Replaces the disposition of `signal` with `action`, keeping the launch one, unless the signal
-// is ignored: an ignored signal cannot end the process, so it stays ignored.
-void replace(int signal, struct sigaction action) {
-  if (sigaction(signal, nullptr, &gLaunchActions[signal]) != 0) {
+// Replaces the disposition of `signal` with `action`, keeping the launch one. An ignored signal
+// cannot end the process, so it stays ignored. A handler already there (a sanitizer's or a
+// fuzzing engine's, within this process; a program started anew has none) stays too, unless
+// `beforeHandler`: ours then runs first and hands the signal on to it.
+void replace(int signal, struct sigaction action, bool beforeHandler) {
+  struct sigaction& launch = gLaunchActions[signal];
+  if (sigaction(signal, nullptr, &launch) != 0) {
     return;
   }
-  if ((gLaunchActions[signal].sa_flags & SA_SIGINFO) == 0 &&
-      gLaunchActions[signal].sa_handler == SIG_IGN) {
+  const bool hasHandler = (launch.sa_flags & SA_SIGINFO) != 0 || launch.sa_handler != SIG_DFL;
+  if ((launch.sa_flags & SA_SIGINFO) == 0 && launch.sa_handler == SIG_IGN) {
+    return;
+  }
+  if (hasHandler && !beforeHandler) {
     return;
   }
   gReplaced[signal] = sigaction(signal, &action, nullptr) == 0;
@@ -182,13 +188,13 @@ TerminalState::TerminalState(int inputFd) : inputFd_(inputFd) {
   for (const int s : kCrashSignals) {
     sigaddset(&blocked, s);
   }
-  forEachEndSignal([&blocked](int s) { replace(s, actionWith(onEndSignal, blocked)); });
+  forEachEndSignal([&blocked](int s) { replace(s, actionWith(onEndSignal, blocked), false); });
   for (const int s : kCrashSignals) {
     struct sigaction action = actionWith(nullptr, blocked);
     sigdelset(&action.sa_mask, s);
     action.sa_sigaction = onCrashSignal;
     action.sa_flags = SA_ONSTACK | SA_SIGINFO;
-    replace(s, action);
+    replace(s, action, true);
   }
   // Curses installs its own for these; the launch ones come back at the end.
   for (const int s : kScreenSignals) {

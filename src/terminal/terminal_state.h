@@ -11,7 +11,9 @@
 //  - A crash signal (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) gives the terminal
 //    back the same way at any moment, then takes its launch disposition again (the default) and
 //    ends the process as it would have, core dump included.
-// A signal ignored at launch stays ignored.
+// A signal ignored at launch stays ignored, and an ending signal that already has a handler in
+// this process (a sanitizer's or a fuzzing engine's: a program started anew has none) keeps it;
+// a crash signal's handler of that kind gets the signal once the terminal is given back.
 #pragma once
 
 #include <signal.h>

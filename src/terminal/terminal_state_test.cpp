@@ -200,17 +200,51 @@ TEST_F(TerminalStateTest, EndingAndCrashSignalsGiveTheTerminalBackFirst) {
   }
 }
 
-// A signal ignored at launch cannot end the process, and stays ignored.
-TEST_F(TerminalStateTest, IgnoredSignalsStayIgnored) {
+extern "C" void launchHandler(int) {}
+
+// A signal ignored at launch cannot end the process, and stays ignored; an ending signal that
+// already has a handler in the process keeps it.
+TEST_F(TerminalStateTest, IgnoredAndHandledSignalsKeepTheirDisposition) {
   const auto launchPipe = std::signal(SIGPIPE, SIG_IGN);
+  const auto launchAlarm = std::signal(SIGALRM, launchHandler);
   {
     TerminalState state(terminal_);
     EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGALRM), launchHandler);
     EXPECT_NE(handlerOf(SIGUSR2), SIG_DFL);
   }
   EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
   EXPECT_EQ(handlerOf(SIGUSR2), SIG_DFL);
   std::signal(SIGPIPE, launchPipe);
+  std::signal(SIGALRM, launchAlarm);
+}
+
+int gReportFd = -1;
+extern "C" void reportingCrashHandler(int) {
+  if (write(gReportFd, "<report>", 8) == 8) {
+    _exit(7);
+  }
+  _exit(8);
+}
+
+// A crash handler the process had before (a sanitizer's report) still gets the crash, once the
+// terminal is given back.
+TEST_F(TerminalStateTest, CrashGoesOnToTheHandlerThereBefore) {
+  sent();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    gReportFd = terminal_;
+    std::signal(SIGFPE, reportingCrashHandler);
+    TerminalState state(terminal_);
+    state.setScreenRestore("<back>", terminal_);
+    state.release();
+    std::raise(SIGFPE);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "wait status " << status;
+  EXPECT_EQ(sent(), "<back><report>");
 }
 
 }  // namespace
