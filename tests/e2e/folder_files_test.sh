@@ -92,6 +92,7 @@ hard_linked_marker() {
 # A file system with no room for another file: the file that start-up has to create is refused
 # as access denied (75), not as an unexpected failure, and nothing is left behind.
 no_room_for_a_file() {
+  # shellcheck disable=SC2016  # expanded by the inner shell
   "${E2E_MOUNT_NS[@]}" sh -c 'mount -t tmpfs -o size=1m,nr_inodes=2 tolvenar-e2e "$1"' sh "$E2E_TMP" \
     2>/dev/null ||
     skip_case "a small file system in a private mount namespace (${E2E_MOUNT_NS[*]}) is not permitted here"
