@@ -114,6 +114,7 @@ no_room_for_a_file() {
 # The data tool under the same clock, as the user TOOL_WRAP names (empty: this user).
 tool() {
   # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
+  # shellcheck disable=SC2086  # TOOL_WRAP is a command prefix, one word per argument
   ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" ${TOOL_WRAP:-} \
     "$TOLVENAR_DATA_BIN" "$@"
 }
