@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the terminal tests: the real program in a detached 80x25 tmux pane, its date
 # pinned with faketime, the screen read back as text and colours.  Sourced by *_test.sh.
 #
@@ -68,7 +69,8 @@ e2e_cleanup() {
 run_case() {
   local name=$1
   echo "--- $name"
-  if (CASE=$name && "$@"); then
+  CASE=$name
+  if ("$@"); then
     echo "ok   $name"
     end_runs
   else
@@ -194,10 +196,11 @@ other_user() {
   "${OTHER_USER[@]}" true 2>/dev/null ||
     skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
   "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" && return 0
-  local copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
-  if [[ ! -x $copy ]]; then
-    mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy" ||
-      fail "could not copy $TOLVENAR_BIN to $copy"
+  local copy
+  copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
+  if [[ ! -x $copy ]] &&
+    ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
+    fail "could not copy $TOLVENAR_BIN to $copy"
   fi
   TOLVENAR_BIN=$copy
   "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" ||
@@ -207,6 +210,7 @@ other_user() {
 # Skips the case unless both kinds of read-only medium of PANE_MOUNT_RO can be made here: a
 # directory bound read-only over itself, and a small file system mounted read-only.
 need_read_only_mounts() {
+  # shellcheck disable=SC2016  # expanded by the inner shell
   "${E2E_MOUNT_NS[@]}" sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" &&
     mount -t tmpfs -o size=1m tolvenar-e2e "$1" && mount -o remount,ro tolvenar-e2e "$1"' \
     sh "$E2E_TMP" 2>/dev/null ||
@@ -335,7 +339,7 @@ start_program() {
     echo "status=\$?"
     echo "stty -a >$(printf '%q' "$CASE_OUT/stty.txt") 2>&1"
     echo "echo \$status >$(printf '%q' "$CASE_OUT/status.txt")"
-    echo "printf '\\n[tolvenar exited %s]\\n' \$status"
+    printf '%s\n' "printf '\\n[tolvenar exited %s]\\n' \$status"
     echo "exit \$status"
   } >"$script"
   local command

@@ -218,6 +218,7 @@ TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
 // A file that is there but cannot be read (a symbolic link loop) is a fault, not a missing file.
 TEST_F(DataToolCli, UnreadableFileIsNotTakenForMissing) {
   fs::create_symlink("splift.pas", dir_ / "src/splift.pas");
+  write(dir_ / "src/readings", std::string(366 * 20, 'x'));
   EXPECT_NE(run({"check", (dir_ / "src").string()}), kExitOk);
   const std::string said = out_.str() + err_.str();
   EXPECT_EQ(said.find("not found"), std::string::npos) << said;
