@@ -25,6 +25,7 @@ missing_data_report() {
   send_keys Left
   take_no_data_hint
   finish_case 1
+  # shellcheck disable=SC2012  # the names are the program's own
   [[ $(cd "$CASE_DIR" && ls -A | tr '\n' ' ') == "readings splift.pas " ]] ||
     fail "files left: $(ls -A "$CASE_DIR")"
   [[ ! -s $CASE_DIR/splift.pas && ! -s $CASE_DIR/readings ]] || fail "the created files are not empty"

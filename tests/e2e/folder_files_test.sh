@@ -92,6 +92,7 @@ hard_linked_marker() {
 # A file system with no room for another file: the file that start-up has to create is refused
 # as access denied (75), not as an unexpected failure, and nothing is left behind.
 no_room_for_a_file() {
+  # shellcheck disable=SC2016  # expanded by the inner shell
   "${E2E_MOUNT_NS[@]}" sh -c 'mount -t tmpfs -o size=1m,nr_inodes=2 tolvenar-e2e "$1"' sh "$E2E_TMP" \
     2>/dev/null ||
     skip_case "a small file system in a private mount namespace (${E2E_MOUNT_NS[*]}) is not permitted here"
@@ -255,8 +256,9 @@ tool_predicts_the_program_for_another_user() {
   if ! "${RUN_AS[@]}" test -x "$TOLVENAR_DATA_BIN"; then
     local copy
     copy=$E2E_TMP/bin/$(basename "$TOLVENAR_DATA_BIN")
-    mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_DATA_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy" ||
+    if ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_DATA_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
       fail "could not copy $TOLVENAR_DATA_BIN to $copy"
+    fi
     TOLVENAR_DATA_BIN=$copy
   fi
   predictions_hold "read_only_day_file|error 75|make it readable and writable: chmod u+rw" \

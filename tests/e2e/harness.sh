@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the terminal tests: the real program in a detached 80x25 tmux pane, its date
 # pinned with faketime, the screen read back as text and colours.  Sourced by *_test.sh.
 #
@@ -68,7 +69,8 @@ e2e_cleanup() {
 run_case() {
   local name=$1
   echo "--- $name"
-  if (CASE=$name && "$@"); then
+  CASE=$name
+  if ("$@"); then
     echo "ok   $name"
     end_runs
   else
@@ -196,10 +198,11 @@ other_user() {
   "${OTHER_USER[@]}" true 2>/dev/null ||
     skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
   "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" && return 0
-  local copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
-  if [[ ! -x $copy ]]; then
-    mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy" ||
-      fail "could not copy $TOLVENAR_BIN to $copy"
+  local copy
+  copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
+  if [[ ! -x $copy ]] &&
+    ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
+    fail "could not copy $TOLVENAR_BIN to $copy"
   fi
   TOLVENAR_BIN=$copy
   "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" ||
@@ -209,6 +212,7 @@ other_user() {
 # Skips the case unless both kinds of read-only medium of PANE_MOUNT_RO can be made here: a
 # directory bound read-only over itself, and a small file system mounted read-only.
 need_read_only_mounts() {
+  # shellcheck disable=SC2016  # expanded by the inner shell
   "${E2E_MOUNT_NS[@]}" sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" &&
     mount -t tmpfs -o size=1m tolvenar-e2e "$1" && mount -o remount,ro tolvenar-e2e "$1"' \
     sh "$E2E_TMP" 2>/dev/null ||
@@ -273,6 +277,10 @@ hex_is() {
 #   PANE_FULL_FS  set: run in a private mount namespace with a copy of CASE_DIR on a small file
 #                 system of its own that has room for no further file
 #   PANE_SIZE     the window as COLUMNSxROWS (default 80x25)
+#   PANE_CLOCK    "preload": libfaketime preloaded into the program alone rather than the faketime
+#                 command, which forks: the status the pane records is then the program's own,
+#                 an end by a signal included
+#   PANE_PRELOAD  one more library preloaded into the program (with PANE_CLOCK=preload)
 start_program() {
   local date=$1
   shift
@@ -290,7 +298,16 @@ start_program() {
   program=""
   [[ -n ${PANE_MOUNT_RO:-}${PANE_FULL_FS:-} ]] && program+="${E2E_AS_USER[*]} "
   program+="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
-  program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
+  if [[ ${PANE_CLOCK:-} == preload ]]; then
+    # shellcheck disable=SC2016 # expanded by the shell faketime starts
+    [[ -n ${E2E_FAKETIME_LIBRARY:-} ]] ||
+      E2E_FAKETIME_LIBRARY=$(e2e_faketime now sh -c 'printf %s "$LD_PRELOAD"') ||
+      fail "cannot learn which library faketime preloads"
+    program+=" LD_PRELOAD=$(printf '%q' "${PANE_PRELOAD:+$PANE_PRELOAD:}$E2E_FAKETIME_LIBRARY")"
+    program+=" FAKETIME=$(printf '%q' "@$date 10:00:00")"
+  else
+    program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
+  fi
   # The shell that writes the pid then becomes the program, so the pid is the program's own;
   # its parent is faketime's own process.
   program+=" sh -c 'echo \$PPID >\"\$0.faketime\"; echo \$\$ >\"\$0\"; exec \"\$@\"'"
@@ -324,7 +341,7 @@ start_program() {
     echo "status=\$?"
     echo "stty -a >$(printf '%q' "$CASE_OUT/stty.txt") 2>&1"
     echo "echo \$status >$(printf '%q' "$CASE_OUT/status.txt")"
-    echo "printf '\\n[tolvenar exited %s]\\n' \$status"
+    printf '%s\n' "printf '\\n[tolvenar exited %s]\\n' \$status"
     echo "exit \$status"
   } >"$script"
   local command
