@@ -29,8 +29,8 @@ struct OpenFile {
   UniqueFd fd;
   int recordLength = 0;
   std::shared_ptr<std::string> buffer;
-  // Nonzero when the file was opened for reading only: the code every write to it is refused
-  // with (the medium is write-protected, or the name is a symbolic link).
+  // Nonzero when every write to the file is refused, with this code: the medium is
+  // write-protected, or the name is a symbolic link or one of several names of the file.
   int writeRefusal = 0;
   FileIdentity identity;
 };
