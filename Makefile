@@ -1,6 +1,7 @@
 # Thin wrapper around CMake: `make run` and `make test` are the two entry points.
 BUILD     := build
 TEST_DIR  := build/asan
+UNIT_DIR  := build/unit
 BENCH_DIR := build/bench
 STRICT_DIR := build/release-werror
 FUZZ_DIR  := build/fuzz
@@ -8,12 +9,15 @@ FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all run test bench fuzz format install clean deps-run deps-test deps-bench deps-fuzz package
+.PHONY: all run test unit bench fuzz format install clean deps-run deps-unit deps-test deps-bench \
+	deps-fuzz package
 
 all: $(BUILD)/tolvenar
 
 deps-run:
 	@bash scripts/ensure-deps.sh run
+deps-unit:
+	@bash scripts/ensure-deps.sh unit
 deps-test:
 	@bash scripts/ensure-deps.sh test
 deps-bench:
@@ -30,7 +34,9 @@ run: $(BUILD)/tolvenar
 	cd $(BUILD)/demo && ../tolvenar
 
 # Sanitizer build with warnings as errors; the release program, data tool and benchmark also
-# built with warnings as errors; unit, end-to-end and source checks (format, layering) by ctest.
+# built with warnings as errors; unit, end-to-end and source checks (format, layering,
+# shellcheck) by ctest. One part's tests alone: cd build/asan && ctest -R '^calendar\.'
+# (parts: platform, terminal, calendar, data, screen, shell, tools, e2e, check).
 test: deps-test
 	@[ -f $(TEST_DIR)/CMakeCache.txt ] || cmake -S . -B $(TEST_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
@@ -40,12 +46,22 @@ test: deps-test
 	cmake --build $(STRICT_DIR) -j $(JOBS) --target tolvenar tolvenar-data tolvenar_bench
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The unit tests alone, in a sanitizer build of their own: they need the compiler and GoogleTest,
+# none of the end-to-end tests' tools (tmux, faketime), clang-format, shellcheck or Python.
+unit: deps-unit
+	@[ -f $(UNIT_DIR)/CMakeCache.txt ] || cmake -S . -B $(UNIT_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_UNIT_ONLY=ON \
+	  -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
+	cmake --build $(UNIT_DIR) -j $(JOBS)
+	cd $(UNIT_DIR) && ctest --output-on-failure -j $(JOBS)
+
 bench: deps-bench
 	@[ -f $(BENCH_DIR)/CMakeCache.txt ] || cmake -S . -B $(BENCH_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench tolvenar tolvenar_bare_curses demo
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench tolvenar tolvenar-data tolvenar_bare_curses demo
 	TOLVENAR_DEMO=$(CURDIR)/$(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bench
 	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
+	python3 bench/today_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 
 # The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb.
 PACKAGE_DIR := build/package

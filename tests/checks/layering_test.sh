@@ -52,7 +52,7 @@ while IFS= read -r file; do
   [ -n "$from" ] || continue
   while IFS=: read -r line header; do
     to=$(part_of_include "$header")
-    [ -n "$to" ] && [ "$to" != "$from" ] || continue
+    if [ -z "$to" ] || [ "$to" = "$from" ]; then continue; fi
     may=${allowed[$from]}
     [[ $file == *_test.cpp ]] && may+=" testing"
     if [[ " $may " != *" $to "* ]]; then

@@ -54,7 +54,7 @@ suspend_with_ctrl_z() {
   PANE_WRAP="sh -c 'set -m; \"\$0\"; read -r line; fg'" start_program $DATE
   wait_for_screen "7:36:DAY #69 "
   send_keys C-z
-  wait_until "the shell's screen" test "$(pane_field alternate_on)" = 0
+  wait_until "the shell's screen" pane_field_is alternate_on 0
   wait_for_screen "2=TOLVENAR  Version 1.2 R" "7="
   send_keys Enter
   wait_for_screen "3:13:$TOP_EDGE█" "7:36:DAY #69 " "24:1:←→  previous/next "
@@ -87,8 +87,9 @@ unusable_terminals() {
     # ncurses 6.4 drops a small block it allocated when newterm fails; the program exits right
     # after, so that one is not looked for (LeakSanitizer would report it, and then abort
     # under faketime).
-    PANE_TERM=$term start_program $DATE \
-      ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=$([[ $term == dumb ]] && echo 1 || echo 0)
+    local leaks=0
+    [[ $term == dumb ]] && leaks=1
+    PANE_TERM=$term start_program $DATE ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=$leaks
     [[ $(wait_for_exit) == 1 ]] || fail "TERM=$term: exit status $(cat "$CASE_OUT/status.txt")"
     message=$(cat "$CASE_OUT/stderr.txt")
     case $term in
@@ -113,7 +114,8 @@ bells_are_bounded() {
   tmux_case set-hook -g alert-bell "run-shell 'echo bell >>$(printf '%q' "$CASE_OUT/bells")'"
   tmux_case set -g bell-action any
   wait_for_screen "10:16:Bells"
-  count_bells() { BELLS=$(cat "$CASE_OUT/bells" 2>/dev/null | wc -l); }
+  count_bells() { BELLS=$(wc -l 2>/dev/null <"$CASE_OUT/bells") || BELLS=0; }
+  # shellcheck disable=SC2317  # called through wait_until
   bells_rung() { count_bells && ((BELLS >= $1)); }
   wait_until "four tones" bells_rung 4
   # Three tone lengths more: a fifth tone would have rung by then.

@@ -25,6 +25,7 @@ missing_data_report() {
   send_keys Left
   take_no_data_hint
   finish_case 1
+  # shellcheck disable=SC2012  # the names are the program's own
   [[ $(cd "$CASE_DIR" && ls -A | tr '\n' ' ') == "readings splift.pas " ]] ||
     fail "files left: $(ls -A "$CASE_DIR")"
   [[ ! -s $CASE_DIR/splift.pas && ! -s $CASE_DIR/readings ]] || fail "the created files are not empty"
@@ -98,16 +99,9 @@ read_only_marker() {
   make_data "$CASE_DIR"
   printf ' 4  ' >"$CASE_DIR/marker"
   chmod 444 "$CASE_DIR/marker"
-  if (($(id -u) == 0)); then
-    local nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    "${nobody[@]}" true 2>/dev/null ||
-      skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
-    chown -R 65534:65534 "$CASE_DIR"
-    "${nobody[@]}" test -x "$TOLVENAR_BIN" ||
-      skip_case "user 65534 cannot run $TOLVENAR_BIN"
-    PANE_WRAP="${nobody[*]}"
-  fi
-  PANE_WRAP=${PANE_WRAP:-} start_program $DATE
+  other_user
+  ((${#OTHER_USER[@]} == 0)) || chown -R 65534:65534 "$CASE_DIR"
+  PANE_WRAP="${OTHER_USER[*]}" start_program $DATE
   wait_for_screen "1=Please notify the author of the following error:" "2= 75  at line  0" \
     "5=Press any key to end program."
   send_keys Escape
@@ -138,8 +132,7 @@ read_only_file_system() {
   new_case read_only_file_system
   make_data "$CASE_DIR"
   printf ' 4  ' >"$CASE_DIR/marker"
-  unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1"' sh "$CASE_DIR" \
-    2>/dev/null || skip_case "unshare -m with a read-only bind mount is not permitted here"
+  need_read_only_mounts
   PANE_MOUNT_RO=1 start_program $DATE
   wait_for_screen "7:36:DAY #355 " "17:27:BIBLE READING:  Reading 5 "
   send_keys IC
@@ -152,9 +145,7 @@ read_only_file_system() {
 
 # Both kinds of read-only medium: a bind mount and a file system mounted read-only.
 read_only_media() {
-  unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" &&
-    mount -t tmpfs -o size=1m tolvenar-e2e "$1" && mount -o remount,ro "$1"' sh "$E2E_TMP" \
-    2>/dev/null || skip_case "unshare -m with read-only mounts is not permitted here"
+  need_read_only_mounts
   MEDIA=(bind fs)
 }
 
@@ -186,19 +177,15 @@ read_only_medium_startup() {
 # writable one: no write was tried, so it is not the write-protect advice.
 unreadable_data_on_read_only_medium() {
   read_only_media
-  local nobody=() medium
-  if (($(id -u) == 0)); then
-    nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    "${nobody[@]}" test -x "$TOLVENAR_BIN" 2>/dev/null ||
-      skip_case "user 65534 cannot run $TOLVENAR_BIN with setpriv"
-  fi
+  local medium
+  other_user
   for medium in "${MEDIA[@]}"; do
     new_case "unreadable_data_$medium"
     make_data "$CASE_DIR"
     printf ' 4  ' >"$CASE_DIR/marker"
     chmod 000 "$CASE_DIR/splift.pas"
-    ((${#nobody[@]} == 0)) || chown -R 65534:65534 "$CASE_DIR"
-    PANE_WRAP="${nobody[*]}" PANE_MOUNT_RO=$medium start_program $DATE
+    ((${#OTHER_USER[@]} == 0)) || chown -R 65534:65534 "$CASE_DIR"
+    PANE_WRAP="${OTHER_USER[*]}" PANE_MOUNT_RO=$medium start_program $DATE
     wait_for_screen "1=Please notify the author of the following error:" "2= 75  at line  0" \
       "5=Press any key to end program."
     send_keys x

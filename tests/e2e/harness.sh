@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the terminal tests: the real program in a detached 80x25 tmux pane, its date
 # pinned with faketime, the screen read back as text and colours.  Sourced by *_test.sh.
 #
@@ -43,6 +44,17 @@ e2e_setup() {
   E2E_SOCKET=$E2E_TMP/tmux.sock
   chmod 755 "$E2E_TMP"  # cases run as another user need to reach their directory
   trap e2e_cleanup EXIT
+  # The private mount namespace of PANE_MOUNT_RO. Root makes one as it is. An ordinary user
+  # makes one inside a user namespace of its own, where it counts as root over its own files;
+  # the program then runs one user namespace further in, as the user again, so that the
+  # permissions of its files bind it as they would anywhere else.
+  if (($(id -u) == 0)); then
+    E2E_MOUNT_NS=(unshare -m)
+    E2E_AS_USER=()
+  else
+    E2E_MOUNT_NS=(unshare -r -m)
+    E2E_AS_USER=(unshare -U "--map-user=$(id -u)" "--map-group=$(id -g)")
+  fi
 }
 
 e2e_cleanup() {
@@ -52,10 +64,12 @@ e2e_cleanup() {
 }
 
 # Runs one case function in a subshell, so a failing case ends only itself. A failing case
-# shows what its runs showed and wrote, so that a rare failure explains itself.
+# shows what its runs showed and wrote, so that a rare failure explains itself. CASE names the
+# case until its new_case, so that a skip or a failure before it says whose it is.
 run_case() {
   local name=$1
   echo "--- $name"
+  CASE=$name
   if ("$@"); then
     echo "ok   $name"
     end_runs
@@ -71,12 +85,12 @@ run_case() {
   return 0
 }
 
-# Each start_program adds a line "CASE_OUT<tab>CASE" to this list until end_runs.
+# Each start_program adds a line "CASE_OUT<tab>CASE<tab>PROGRAM" to this list until end_runs.
 e2e_runs() {
-  local out session
+  local out session program
   [[ -s $E2E_TMP/runs ]] || return 0
-  while IFS=$'\t' read -r out session; do
-    "$@" "$out" "$session"
+  while IFS=$'\t' read -r out session program; do
+    "$@" "$out" "$session" "$program"
   done <"$E2E_TMP/runs"
 }
 
@@ -100,10 +114,10 @@ wait_gone() {
 # that. A faketime that had to be killed too leaves those objects in /dev/shm, and a later
 # faketime given the same pid then fails with "sem_open: File exists": they are removed.
 end_run() {
-  local out=$1 session=$2 pid wrapper program faketime
+  local out=$1 session=$2 program=$3 pid wrapper faketime
   pid=$(cat "$out/pid" 2>/dev/null)
   wrapper=$(cat "$out/pid.faketime" 2>/dev/null)
-  program=$(readlink -f "$TOLVENAR_BIN")
+  program=$(readlink -f "$program")
   faketime=$(readlink -f "$(command -v faketime)")
   if runs_program "$pid" "$program"; then
     kill -TERM "$pid" 2>/dev/null
@@ -171,6 +185,38 @@ skip_case() {
   exit 0
 }
 
+# For a case that needs a user whom the permissions of files bind: sets OTHER_USER to the
+# command words that run the program as user 65534 when root runs the tests (root is not
+# bound), and to nothing for an ordinary user. A build in a private folder (a clone under
+# root's home) is out of that user's reach, so the case then runs a copy of the program.
+other_user() {
+  OTHER_USER=()
+  (($(id -u) == 0)) || return 0
+  OTHER_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  "${OTHER_USER[@]}" true 2>/dev/null ||
+    skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
+  "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" && return 0
+  local copy
+  copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
+  if [[ ! -x $copy ]] &&
+    ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
+    fail "could not copy $TOLVENAR_BIN to $copy"
+  fi
+  TOLVENAR_BIN=$copy
+  "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" ||
+    skip_case "user 65534 can reach neither the program nor a copy in $E2E_TMP"
+}
+
+# Skips the case unless both kinds of read-only medium of PANE_MOUNT_RO can be made here: a
+# directory bound read-only over itself, and a small file system mounted read-only.
+need_read_only_mounts() {
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  "${E2E_MOUNT_NS[@]}" sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" &&
+    mount -t tmpfs -o size=1m tolvenar-e2e "$1" && mount -o remount,ro tolvenar-e2e "$1"' \
+    sh "$E2E_TMP" 2>/dev/null ||
+    skip_case "read-only mounts in a private mount namespace (${E2E_MOUNT_NS[*]}) are not permitted here"
+}
+
 # ---- Cases and fixtures -------------------------------------------------------------------
 
 # Sets CASE, CASE_DIR (the program's working directory) and CASE_OUT (what the pane records:
@@ -211,6 +257,11 @@ hex_of() {
   od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
 
+# Whether FILE holds exactly the bytes HEX (as hex_of prints them) now: for wait_until.
+hex_is() {
+  [[ $(hex_of "$1" 2>/dev/null) == "$2" ]]
+}
+
 # ---- Starting the program -----------------------------------------------------------------
 
 # start_program DATE [NAME=VALUE ...]
@@ -224,6 +275,10 @@ hex_of() {
 #   PANE_FULL_FS  set: run in a private mount namespace with a copy of CASE_DIR on a small file
 #                 system of its own that has room for no further file
 #   PANE_SIZE     the window as COLUMNSxROWS (default 80x25)
+#   PANE_CLOCK    "preload": libfaketime preloaded into the program alone rather than the faketime
+#                 command, which forks: the status the pane records is then the program's own,
+#                 an end by a signal included
+#   PANE_PRELOAD  one more library preloaded into the program (with PANE_CLOCK=preload)
 start_program() {
   local date=$1
   shift
@@ -231,15 +286,26 @@ start_program() {
   end_runs
   rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid,pid.faketime}
   tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
-  printf '%s\t%s\n' "$CASE_OUT" "$CASE" >>"$E2E_TMP/runs"
+  printf '%s\t%s\t%s\n' "$CASE_OUT" "$CASE" "$TOLVENAR_BIN" >>"$E2E_TMP/runs"
   for v in "${vars[@]}"; do
     quoted_vars+=" $(printf '%q' "$v")"
   done
   # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
   local asan="ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0"
   local program
-  program="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
-  program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
+  program=""
+  [[ -n ${PANE_MOUNT_RO:-}${PANE_FULL_FS:-} ]] && program+="${E2E_AS_USER[*]} "
+  program+="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
+  if [[ ${PANE_CLOCK:-} == preload ]]; then
+    # shellcheck disable=SC2016 # expanded by the shell faketime starts
+    [[ -n ${E2E_FAKETIME_LIBRARY:-} ]] ||
+      E2E_FAKETIME_LIBRARY=$(e2e_faketime now sh -c 'printf %s "$LD_PRELOAD"') ||
+      fail "cannot learn which library faketime preloads"
+    program+=" LD_PRELOAD=$(printf '%q' "${PANE_PRELOAD:+$PANE_PRELOAD:}$E2E_FAKETIME_LIBRARY")"
+    program+=" FAKETIME=$(printf '%q' "@$date 10:00:00")"
+  else
+    program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
+  fi
   # The shell that writes the pid then becomes the program, so the pid is the program's own;
   # its parent is faketime's own process.
   program+=" sh -c 'echo \$PPID >\"\$0.faketime\"; echo \$\$ >\"\$0\"; exec \"\$@\"'"
@@ -247,11 +313,13 @@ start_program() {
   program+=" ${PANE_WRAP:-} $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
   {
     if [[ ${PANE_MOUNT_RO:-} == fs ]]; then
-      # A file system refuses writes before it checks permissions, a bind mount after.
+      # A file system refuses writes before it checks permissions, a bind mount after. The
+      # remount names its source, or mount would repeat the uid= it reads back, which a user
+      # namespace cannot map.
       local d c
       d=$(printf '%q' "$CASE_DIR") c=$(printf '%q' "$CASE_OUT/medium")
       echo "rm -rf $c && cp -a $d $c && mount -t tmpfs -o size=4m,mode=0755 tolvenar-e2e $d &&" \
-        "cp -a $c/. $d/ && mount -o remount,ro $d || exit 98"
+        "cp -a $c/. $d/ && mount -o remount,ro tolvenar-e2e $d || exit 98"
     elif [[ -n ${PANE_FULL_FS:-} ]]; then
       # Every inode taken: the folder's own and one for each entry copied onto it.
       local d c
@@ -271,13 +339,13 @@ start_program() {
     echo "status=\$?"
     echo "stty -a >$(printf '%q' "$CASE_OUT/stty.txt") 2>&1"
     echo "echo \$status >$(printf '%q' "$CASE_OUT/status.txt")"
-    echo "printf '\\n[tolvenar exited %s]\\n' \$status"
+    printf '%s\n' "printf '\\n[tolvenar exited %s]\\n' \$status"
     echo "exit \$status"
   } >"$script"
   local command
   command="sh $(printf '%q' "$script")"
   if [[ -n ${PANE_MOUNT_RO:-} || -n ${PANE_FULL_FS:-} ]]; then
-    command="unshare -m $command"
+    command="${E2E_MOUNT_NS[*]} $command"
   fi
   tmux -f /dev/null -S "$E2E_SOCKET" start-server \; \
     set -g default-terminal tmux-256color \; set -g default-shell /bin/sh \; \
@@ -293,6 +361,11 @@ tmux_case() {
 
 pane_field() {
   tmux_case display -p -t "=$CASE:" "#{$1}"
+}
+
+# Whether the pane's FIELD (a tmux format name) is VALUE now: for wait_until.
+pane_field_is() {
+  [[ $(pane_field "$1") == "$2" ]]
 }
 
 send_keys() {
@@ -311,7 +384,9 @@ now_ms() {
   echo $((t / 1000))
 }
 
-# Polls COMMAND every ~20 ms until it succeeds; fails after E2E_TIMEOUT_MS.
+# Polls COMMAND every ~20 ms until it succeeds; fails after E2E_TIMEOUT_MS. COMMAND must read
+# what it checks itself (pane_field_is, hex_is): an argument written as "$(...)" is read once,
+# before the wait, and then never changes however long the wait goes on.
 wait_until() {
   local what=$1
   shift

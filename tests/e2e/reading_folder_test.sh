@@ -46,7 +46,7 @@ folder_round_trip() {
   send_keys Right
   wait_for_screen "7:36:DAY #70 "
   send_keys IC
-  wait_until 'marker " 2  "' test "$(hex_of "$CASE_DIR/marker" 2>/dev/null)" = "20 32 20 20"
+  wait_until 'marker " 2  "' hex_is "$CASE_DIR/marker" "20 32 20 20"
   send_keys Escape
   finish_case 0
 

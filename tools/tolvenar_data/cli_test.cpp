@@ -112,7 +112,8 @@ TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   EXPECT_EQ(run({"check", (dir_ / "nowhere").string()}), kExitProblems);
   EXPECT_EQ(run({"build", src, (dir_ / "out").string()}), kExitProblems);  // no sources
   EXPECT_FALSE(fs::exists(dir_ / "out"));
-  for (const char* command : {"build", "dump", "check", "init", "status", "mark", "show"}) {
+  for (const char* command :
+       {"build", "dump", "check", "init", "status", "mark", "show", "today", "read"}) {
     EXPECT_EQ(run({command, "--help"}), kExitOk);
     EXPECT_EQ(out_.str().rfind(std::string("Usage: tolvenar-data ") + command, 0), 0u);
   }
@@ -217,6 +218,7 @@ TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
 // A file that is there but cannot be read (a symbolic link loop) is a fault, not a missing file.
 TEST_F(DataToolCli, UnreadableFileIsNotTakenForMissing) {
   fs::create_symlink("splift.pas", dir_ / "src/splift.pas");
+  write(dir_ / "src/readings", std::string(366 * 20, 'x'));
   EXPECT_NE(run({"check", (dir_ / "src").string()}), kExitOk);
   const std::string said = out_.str() + err_.str();
   EXPECT_EQ(said.find("not found"), std::string::npos) << said;

@@ -1,4 +1,4 @@
-// The reader's commands on the command line: init, status, mark and show.
+// The reader's commands on the command line: init, status, mark, show, today and read.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
 #include "tolvenar_data/files.h"
+#include "tolvenar_data/passage.h"
 #include "tolvenar_data/programs.h"
 
 namespace datatool {
@@ -730,6 +731,20 @@ TEST_F(ReaderCommands, ReadAsksForEveryVerseAndShowsWhatIsPrinted) {
   environment_.pager = "exit 3";
   EXPECT_EQ(run({"read", dir_.string()}), kExitProblems);
   EXPECT_EQ(err_.str(), "tolvenar-data: the pager 'exit 3' failed (exit status 3)\n");
+
+  // A pager that quits before it has read everything (q in less) is no failure: the whole
+  // Psalms, more than a pipe holds, and a pager that reads nothing.
+  readings.replace(2 * 20, 20, readingRecord("Ps"));
+  writeFile((dir_ / "readings").string(), readings);
+  std::string psalms;
+  for (int psalm = 1; psalm <= 150; ++psalm) {
+    psalms += printedChapter("Psalms " + std::to_string(psalm), verseCount(18, psalm));
+  }
+  writeFile((temp_.path() / "printed").string(), psalms);
+  ASSERT_GT(psalms.size(), 65536u);
+  environment_.pager = "exit 0";
+  EXPECT_EQ(run({"read", dir_.string()}), kExitOk) << said();
+  EXPECT_EQ(said(), "");
 }
 
 TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
