@@ -100,7 +100,7 @@ folder_of_another_user() {
   PANE_WRAP="${nobody[*]}" start_program $DATE
   wait_for_screen "7:36:DAY #69 "
   send_keys IC
-  wait_until 'marker " 42 "' test "$(hex_of "$CASE_DIR/marker" 2>/dev/null)" = "20 34 32 20"
+  wait_until 'marker " 42 "' hex_is "$CASE_DIR/marker" "20 34 32 20"
   send_keys Escape
   finish_case 0
 }
