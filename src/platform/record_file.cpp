@@ -278,6 +278,25 @@ void checkField(const Field& field, RaiseSite where = {}) {
   }
 }
 
+// The entry a deletion of `name` removes: the one openRecordFile would open, never another
+// spelling of it. Raises what refuses the name, and code 53 when no entry matches.
+std::string entryToDelete(std::string_view name, RaiseSite where = {}) {
+  if (name.empty()) {
+    raisePlatformError(kBadArgument, where);
+  }
+  checkPlainName(name, where);
+  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
+  if (!found) {
+    raisePlatformError(kFileNotFound, where);
+  }
+  return *found;
+}
+
+// A deletion refused with `error`; a file gone since the lookup is code 53 like one never there.
+[[noreturn]] void raiseDeletionErrno(int error, RaiseSite where = {}) {
+  raisePlatformError(error == ENOENT ? kFileNotFound : errorCodeForErrno(error), where);
+}
+
 FileProbe::Kind kindOf(mode_t mode) {
   if (S_ISREG(mode)) {
     return FileProbe::Kind::Regular;
@@ -521,32 +540,17 @@ FileIdentity fileIdentity(int fileNumber) {
 }
 
 void deleteFile(std::string_view name) {
-  if (name.empty()) {
-    raisePlatformError(kBadArgument);
-  }
-  checkPlainName(name);
-  // Only the file that openRecordFile would open is removed, never several spellings of it.
-  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
-  if (!found) {
-    raisePlatformError(kFileNotFound);
-  }
-  if (unlink(found->c_str()) != 0) {
-    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  const std::string entry = entryToDelete(name);
+  if (unlink(entry.c_str()) != 0) {
+    raiseDeletionErrno(errno);
   }
 }
 
 bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
-  if (name.empty()) {
-    raisePlatformError(kBadArgument);
-  }
-  checkPlainName(name);
-  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
-  if (!found) {
-    raisePlatformError(kFileNotFound);
-  }
+  const std::string entry = entryToDelete(name);
   struct stat info {};
-  if (fstatat(AT_FDCWD, found->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  if (fstatat(AT_FDCWD, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    raiseDeletionErrno(errno);
   }
   if (!isPlainFile(info)) {
     return false;
@@ -557,8 +561,8 @@ bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
   if (now.device != opened.device || now.inode != opened.inode || info.st_size != 0) {
     return false;
   }
-  if (unlink(found->c_str()) != 0) {
-    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  if (unlink(entry.c_str()) != 0) {
+    raiseDeletionErrno(errno);
   }
   return true;
 }
