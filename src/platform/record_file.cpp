@@ -324,8 +324,6 @@ void describeEntry(int dirFd, FileProbe& probe) {
     return;  // leads nowhere
   }
   probe.kind = kindOf(info.st_mode);
-  probe.links = static_cast<unsigned>(info.st_nlink);
-  probe.owner = info.st_uid;
   probe.ownedByUser = info.st_uid == geteuid();
   probe.mode = info.st_mode & 07777;
   probe.ownerName = std::to_string(info.st_uid);
@@ -557,8 +555,7 @@ bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
   }
   // Another file under the name now (a mark made meanwhile renamed into place), or the file
   // written meanwhile: not the empty file the opening found or made.
-  const FileIdentity now = identityOf(info);
-  if (now.device != opened.device || now.inode != opened.inode || info.st_size != 0) {
+  if (identityOf(info) != opened || info.st_size != 0) {
     return false;
   }
   if (unlink(entry.c_str()) != 0) {
@@ -606,19 +603,20 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
     }
     return probe;
   }
+  // The entry itself, as the start-up's removal looks at it.
   struct stat entryInfo {};
+  const bool entrySeen =
+      fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0;
   struct stat folderInfo {};
   probe.removalRefusal = probe.folderRefusal;
-  if (probe.removalRefusal == 0 && geteuid() != 0 && fstat(dir.get(), &folderInfo) == 0 &&
-      (folderInfo.st_mode & S_ISVTX) != 0 && folderInfo.st_uid != geteuid() &&
-      fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-      entryInfo.st_uid != geteuid()) {
+  if (probe.removalRefusal == 0 && entrySeen && geteuid() != 0 &&
+      fstat(dir.get(), &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
+      folderInfo.st_uid != geteuid() && entryInfo.st_uid != geteuid()) {
     // In a sticky folder only the owner of an entry, or of the folder, may remove it.
     probe.removalRefusal = errorCodeForErrno(EPERM);
   }
-  probe.plainFile = fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    isPlainFile(entryInfo) && entryInfo.st_dev == info.st_dev &&
-                    entryInfo.st_ino == info.st_ino;
+  probe.plainFile =
+      entrySeen && isPlainFile(entryInfo) && identityOf(entryInfo) == identityOf(info);
   probe.length = static_cast<std::int64_t>(info.st_size);
   const std::size_t wantedBytes =
       std::min(maxBytes, static_cast<std::size_t>(std::max<std::int64_t>(probe.length, 0)));
