@@ -175,8 +175,9 @@ UniqueFd openRegular(int dirFd, const std::string& name, int flags, struct stat&
 }
 
 // Opens an existing file; gives no descriptor, with errno set, when it cannot. Nothing is ever
-// written through a symbolic link or a second name: a linked file is opened for reading only and
-// refuses writes as access denied.
+// written through a symbolic link or a second name: a file under a symbolic link is opened for
+// reading only, one with a second name as any other, and every write to either is refused as
+// access denied.
 UniqueFd openExisting(int dirFd, const std::string& name, int& writeRefusal, struct stat& info) {
   writeRefusal = 0;
   UniqueFd fd = openRegular(dirFd, name, O_RDWR | O_NOFOLLOW, info);
