@@ -377,7 +377,10 @@ std::string checkPrinted(std::string_view printed, const std::vector<Passage>& p
   advance(true);
   auto name = [](const Place& place) { return verseName(place.book, place.chapter, place.verse); };
 
-  Place heading;
+  // The program heads a chapter when it comes to another one or to a verse 1, and it begins as
+  // though Genesis 1 had just been headed: verses of Genesis 1 from verse 2 on come first
+  // without a heading.
+  Place heading{0, 1, 0};
   Place last;
   while (!printed.empty()) {
     const std::size_t end = printed.find('\n');
@@ -408,7 +411,7 @@ std::string checkPrinted(std::string_view printed, const std::vector<Passage>& p
     const std::size_t after = line.find(' ', digits);
     const std::optional<int> verse =
         digits == 2 ? smallNumber(line.substr(digits, after - digits)) : std::nullopt;
-    if (!verse || heading.book < 0) {
+    if (!verse) {
       return "bible printed a line that is no verse: " + quoted(line);
     }
     const Place place{heading.book, heading.chapter, *verse};
