@@ -161,7 +161,10 @@ std::optional<int> smallNumber(std::string_view digits) {
   return value;
 }
 
-// "C" or "C:V"; a missing verse is 0.
+// A chapter given without a verse: the whole chapter (verse 0 is no verse of it).
+constexpr int kNoVerse = -1;
+
+// "C" or "C:V"; a missing verse is kNoVerse.
 bool chapterAndVerse(std::string_view text, int& chapter, int& verse) {
   const std::size_t colon = text.find(':');
   const std::optional<int> c = smallNumber(text.substr(0, colon));
@@ -169,12 +172,12 @@ bool chapterAndVerse(std::string_view text, int& chapter, int& verse) {
     return false;
   }
   chapter = *c;
-  verse = 0;
+  verse = kNoVerse;
   if (colon == std::string_view::npos) {
     return true;
   }
   const std::optional<int> v = smallNumber(text.substr(colon + 1));
-  verse = v.value_or(0);
+  verse = v.value_or(kNoVerse);
   return v.has_value();
 }
 
@@ -211,7 +214,7 @@ std::string passageOf(int book, std::string_view span, Passage& passage) {
     lastVerse = firstVerse;
   } else {
     const std::string_view end = span.substr(dash + 1);
-    if (firstVerse != 0 && end.find(':') == std::string_view::npos) {
+    if (firstVerse != kNoVerse && end.find(':') == std::string_view::npos) {
       // "119:1-88": verses of one chapter.
       const std::optional<int> v = smallNumber(end);
       if (!v) {
@@ -230,8 +233,8 @@ std::string passageOf(int book, std::string_view span, Passage& passage) {
              (chapters == 1 ? " chapter" : " chapters") + ", not " + std::to_string(chapter);
     }
   }
-  firstVerse = firstVerse == 0 ? 1 : firstVerse;
-  lastVerse = lastVerse == 0 ? verseCount(book, lastChapter) : lastVerse;
+  firstVerse = firstVerse == kNoVerse ? 1 : firstVerse;
+  lastVerse = lastVerse == kNoVerse ? verseCount(book, lastChapter) : lastVerse;
   for (const auto& [chapter, verse] :
        {std::pair{firstChapter, firstVerse}, std::pair{lastChapter, lastVerse}}) {
     const int verses = verseCount(book, chapter);

@@ -74,6 +74,8 @@ TEST(ReadingReference, WhatIsNoPassageIsSaidSo) {
       {"Gen 1:", "'1:' is not chapters or verses"},
       {"Gen 0", "not 0"},
       {"Gen 1000", "'1000' is not chapters or verses"},
+      {"Gen 1:0", "Gen 1:0: Genesis 1 has 31 verses, not 0"},
+      {"Gen 1-2:0", "Genesis 2 has 25 verses, not 0"},
   };
   for (const auto& [reference, error] : cases) {
     SCOPED_TRACE(reference);
