@@ -262,16 +262,12 @@ std::string parsePart(std::string_view part, Passage& passage) {
     }
     text += part[i];
   }
-  std::size_t start = text.size();
-  while (start > 0 && text.find_first_of("0123456789:-", start - 1) == start - 1) {
-    --start;
-  }
-  // A number within the name ("1 John") stays with it: the span follows a blank or a letter.
-  while (start < text.size() && start > 0 && text[start - 1] != ' ' &&
-         !(text[start - 1] >= 'A' && text[start - 1] <= 'Z') &&
-         !(text[start - 1] >= 'a' && text[start - 1] <= 'z')) {
-    ++start;
-  }
+  // The chapters and verses begin at the first digit or sign after the book's own number
+  // ("1 John 3"): all after it is theirs, so that "Gen 1, 3" is a book with no chapters in it.
+  std::size_t start = text.find_first_not_of("0123456789");
+  start =
+      start == std::string::npos ? std::string::npos : text.find_first_of("0123456789:-", start);
+  start = start == std::string::npos ? text.size() : start;
   const std::string_view name = trimmed(std::string_view(text).substr(0, start));
   const std::string_view span = std::string_view(text).substr(start);
   const std::optional<int> book = findBook(name);

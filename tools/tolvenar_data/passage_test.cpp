@@ -76,6 +76,10 @@ TEST(ReadingReference, WhatIsNoPassageIsSaidSo) {
       {"Gen 1000", "'1000' is not chapters or verses"},
       {"Gen 1:0", "Gen 1:0: Genesis 1 has 31 verses, not 0"},
       {"Gen 1-2:0", "Genesis 2 has 25 verses, not 0"},
+      // A book with something after it that is no chapter or verse is said to be that.
+      {"Gen 1, 3", "'1, 3' is not chapters or verses"},
+      {"Matt 5-7 (Sermon)", "'5-7 (Sermon)' is not chapters or verses"},
+      {"1 John 1 2", "'1 2' is not chapters or verses"},
   };
   for (const auto& [reference, error] : cases) {
     SCOPED_TRACE(reference);
