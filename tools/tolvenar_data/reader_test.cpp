@@ -773,6 +773,8 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
       {"an exit status", "exit 3", "3", kExitProblems,
        "tolvenar-data: " + asked + " failed (exit status 3)\n", true},
       {"a signal", "kill -KILL $$", "3", kExitProblems, "failed (signal 9)", true},
+      {"no end of text", "yes '  1 Verse.'", "3", kExitProblems,
+       "tolvenar-data: " + asked + " printed more than 16 MB, more than the whole Bible\n", true},
       {"the wrong passage", "printf '\\nGenesis 1\\n\\n  2 And the earth.\\n'", "3", kExitProblems,
        "tolvenar-data: plan day 3 (\"2 Thess 1; Jude\"), asked for as 2Thess1:1-1:12 "
        "Jude1:1-1:25: bible printed Genesis 1:2 where 2 Thessalonians 1:1 belongs\n",

@@ -210,6 +210,11 @@ int runRead(const Command& command, Context& context) {
   for (std::size_t i = 2; i < argv.size(); ++i) {
     asked += (i > 2 ? " " : "") + argv[i];
   }
+  if (bible.overran) {
+    err << "tolvenar-data: bible " << asked << " printed more than " << kMaxOutput / (1024 * 1024)
+        << " MB, more than the whole Bible\n";
+    return kExitProblems;
+  }
   if (bible.status != 0 || !bible.err.empty()) {
     err << "tolvenar-data: bible " << asked << " failed"
         << (bible.signal != 0   ? " (signal " + std::to_string(bible.signal) + ")"
