@@ -228,11 +228,14 @@ int runRead(const Command& command, Context& context) {
     return kExitProblems;
   }
 
+  // bible prints no heading above Genesis 1 begun after its first verse; the reader gets one.
+  const std::string firstHeading =
+      bible.out.starts_with(' ') ? "\n" + std::string(bibleBooks()[0].printedName) + " 1\n\n" : "";
   const int width = context.environment.columns;
-  const std::string text =
-      layOut("plan day " + std::to_string(planDay) + " of " +
-                 std::to_string(planLength(*files.readings)) + ": " + *reading + "\n" + bible.out,
-             width);
+  const std::string text = layOut("plan day " + std::to_string(planDay) + " of " +
+                                      std::to_string(planLength(*files.readings)) + ": " +
+                                      *reading + "\n" + firstHeading + bible.out,
+                                  width);
   if (!context.environment.outIsTerminal) {
     context.out << text;
     return kExitOk;
