@@ -606,6 +606,24 @@ TEST_F(ReaderCommands, TodayIsQuietWhereNoFolderIsSetUp) {
   environment_.today = "01-01-1980";
   EXPECT_EQ(run({"today", dir_.string()}), kExitProblems);
   EXPECT_EQ(linesOf(err_.str()).size(), 1u) << err_.str();
+
+  // One line still, whatever the folder's name holds: a line break is written as an escape.
+  environment_.today = "03-10-2026";
+  const fs::path odd = temp_.path() / "two\nlines";
+  for (const bool made : {false, true}) {
+    if (made) {
+      fs::create_directories(odd);
+    }
+    for (const char* command : {"today", "read"}) {
+      if (!made && *command == 'r') {
+        continue;  // read says only that it is no folder, as every command does
+      }
+      SCOPED_TRACE(std::string(command) + (made ? " in the folder" : " without it"));
+      run({command, odd.string()});
+      EXPECT_EQ(linesOf(err_.str()).size(), 1u) << err_.str();
+      EXPECT_NE(err_.str().find("two\\x0alines"), std::string::npos) << err_.str();
+    }
+  }
 }
 
 TEST_F(ReaderCommands, WithoutAFolderTheCurrentOneIsMeant) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string folderName(const fs::path& dir) {
-  return dir == "." ? "the current folder" : dir.string();
+  return dir == "." ? "the current folder" : shown(dir);
 }
 
 // Terminal colours, only ever around the tool's own text or glyphs made from data.
@@ -76,7 +76,7 @@ int runToday(const Command& command, Context& context) {
   const std::string_view headingField = std::string_view(record).substr(kTextWidth);
   const std::optional<std::string> reading = readingOf(files.readings, marker.next);
   if (isAbsentField(headingField) || !reading) {
-    err << "tolvenar-data: " << (dir / (reading ? kDayFileName : kReadingFileName)).string()
+    err << "tolvenar-data: " << shown(dir / (reading ? kDayFileName : kReadingFileName))
         << " does not hold "
         << (reading ? "day " + std::to_string(dayOfYear)
                     : "plan day " + std::to_string(marker.next))
@@ -174,15 +174,14 @@ int runRead(const Command& command, Context& context) {
     return kExitProblems;
   }
   if (!files.readings) {
-    err << "tolvenar-data: " << (dir / kReadingFileName).string()
-        << ": not found; tolvenar-data init " << shellWord(dir.string())
-        << " sets up a reading folder\n";
+    err << "tolvenar-data: " << shown(dir / kReadingFileName) << ": not found; tolvenar-data init "
+        << shellWord(dir.string()) << " sets up a reading folder\n";
     return kExitProblems;
   }
   const int planDay = day ? *day : readMarker(files.marker).next;
   const std::optional<std::string> reading = readingOf(files.readings, planDay);
   if (!reading) {
-    err << "tolvenar-data: " << (dir / kReadingFileName).string() << " does not hold plan day "
+    err << "tolvenar-data: " << shown(dir / kReadingFileName) << " does not hold plan day "
         << planDay << '\n';
     return kExitProblems;
   }
