@@ -58,9 +58,10 @@ unit: deps-unit
 bench: deps-bench
 	@[ -f $(BENCH_DIR)/CMakeCache.txt ] || cmake -S . -B $(BENCH_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench tolvenar tolvenar_bare_curses demo
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target tolvenar_bench tolvenar tolvenar-data tolvenar_bare_curses demo
 	TOLVENAR_DEMO=$(CURDIR)/$(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bench
 	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
+	python3 bench/today_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 
 # The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb. Its
 # folder is configured anew each time, so that the package's times are the last commit's.

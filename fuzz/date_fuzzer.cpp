@@ -2,9 +2,14 @@
 // at the date prompt that a clock before 1988 brings up (a code 0 and the next byte are one
 // extended key). A date text is accepted exactly when an independent reading of the rule accepts
 // it, with the same date, and the date read back reads again as itself; the date line gives the
-// date that the typed line, edited as the prompt allows, names.
+// date that the typed line, edited as the prompt allows, names. The first eight bytes of the date
+// text, taken as a moment, give the date the clock reads then: the local date when it lies in
+// 1980..2099, else the first day of 1980, as an unset clock reads.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -91,6 +96,29 @@ std::optional<Date> setDate(std::string_view text) {
     return std::nullopt;
   }
   return systemDate();
+}
+
+void checkClockMoment(std::string_view bytes) {
+  std::int64_t value = 0;
+  std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+  const auto moment = static_cast<std::time_t>(value);
+  std::tm local{};
+  const bool known = moment != static_cast<std::time_t>(-1) && localtime_r(&moment, &local);
+  std::string text;
+  try {
+    text = platform::systemDateAt(moment);
+  } catch (const platform::PlatformError& error) {
+    FUZZ_EXPECT(!known && error.code == 51, "a clock moment raised " + std::to_string(error.code));
+    return;
+  }
+  FUZZ_EXPECT(known, "a moment with no local date gave " + fuzz::printable(text));
+  const long year = static_cast<long>(local.tm_year) + 1900;
+  char wanted[32] = "01-01-1980";
+  if (year >= 1980 && year <= 2099) {
+    std::snprintf(wanted, sizeof wanted, "%02d-%02d-%04ld", local.tm_mon + 1, local.tm_mday, year);
+  }
+  FUZZ_EXPECT(text == wanted, "the clock at a moment of the year " + std::to_string(year) +
+                                  " reads " + fuzz::printable(text));
 }
 
 void checkDateText(std::string_view text) {
@@ -215,6 +243,7 @@ void checkDateLine(std::string_view typed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::splitParts(data, size, 2);
   checkDateText(parts[0].value_or(""));
+  checkClockMoment(parts[0].value_or(""));
   if (parts[1]) {
     checkDateLine(*parts[1]);
   }

@@ -9,7 +9,7 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(build records day_screen marker date console terminal program)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(build records day_screen marker date console terminal program reference folder)
 jobs=${FUZZ_JOBS:-4}
 
 corpus=$build/fuzz-corpus
@@ -57,9 +57,22 @@ if [ -f "$demo/splift.pas" ] && [ -f "$demo/readings" ]; then
         seed records side-by-side "$demo/splift.pas" "$demo/side-by-side/readings" ;;
       day_screen)
         seed day_screen day60 "$work/day60" "$work/reading60" $'\x00\x3b\x00\x3b\x02\x1c\x01\x01\x08' ;;
+      reference)
+        seed reference whole-plan "$(sed -n 100p "$source_dir/data/readings.tsv" | cut -f2)"
+        seed reference side-by-side "$(sed -n 100p "$source_dir/data/side-by-side/readings.tsv" | cut -f2)" ;;
       program)
         seed program today "02-29-1996" "$demo/splift.pas" "$demo/readings" "$work/marker" \
           $'\x00\x4d\x00\x4d\x00\x52\x00\x4b\x00\x49\x1b' ;;
+      folder)
+        # Arguments are separated by code 0, which a shell word cannot hold: each goes in a file.
+        for command in status show mark today; do
+          case $command in
+            mark) printf 'mark\0@\0%s' 60 ;;
+            *) printf '%s\0@' "$command" ;;
+          esac >"$work/$command-args"
+          seed folder "$command" "$work/$command-args" "$demo/splift.pas" "$demo/readings" \
+            "$work/marker" "03-10-2026"
+        done ;;
     esac
   done
 fi

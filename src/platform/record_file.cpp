@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +277,47 @@ void checkField(const Field& field, RaiseSite where = {}) {
   }
 }
 
+FileProbe::Kind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileProbe::Kind::Regular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileProbe::Kind::Folder;
+  }
+  if (S_ISFIFO(mode)) {
+    return FileProbe::Kind::Fifo;
+  }
+  if (S_ISSOCK(mode)) {
+    return FileProbe::Kind::Socket;
+  }
+  return FileProbe::Kind::Device;
+}
+
+// What the probed entry is and leads to, whose it is and who may use it.
+void describeEntry(int dirFd, FileProbe& probe) {
+  struct stat info {};
+  if (fstatat(dirFd, probe.entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return;
+  }
+  probe.link = S_ISLNK(info.st_mode);
+  if (probe.link && fstatat(dirFd, probe.entry.c_str(), &info, 0) != 0) {
+    return;  // leads nowhere
+  }
+  probe.kind = kindOf(info.st_mode);
+  probe.links = static_cast<unsigned>(info.st_nlink);
+  probe.owner = info.st_uid;
+  probe.ownedByUser = info.st_uid == geteuid();
+  probe.mode = info.st_mode & 07777;
+  probe.ownerName = std::to_string(info.st_uid);
+  passwd entry{};
+  passwd* user = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &user) == 0 &&
+      user != nullptr) {
+    probe.ownerName = user->pw_name;
+  }
+}
+
 }  // namespace
 
 int errorCodeForErrno(int error) {
@@ -545,6 +587,7 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
     return probe;
   }
   probe.entry = *found;
+  describeEntry(dir.get(), probe);
   struct stat info {};
   UniqueFd fd = openExisting(dir.get(), probe.entry, probe.writeRefusal, info);
   if (!fd) {

@@ -53,13 +53,23 @@ bool deleteEmptyFile(std::string_view name, const FileIdentity& opened);
 // but nothing is created, written or removed. For the data tool, which predicts what the
 // program will make of a folder.
 struct FileProbe {
+  // What the entry is, or what it leads to when it is a symbolic link.
+  enum class Kind { None, Regular, Folder, Fifo, Socket, Device };
+
   std::string entry;                   // the entry the opening takes; empty when none matches
   std::vector<std::string> sameNames;  // entries named like it but for letter case, byte order
-  int refusal = 0;         // the code the opening raises; 0 when it opens or creates the file
-  bool creates = false;    // no entry matches: the opening creates the file empty
-  int writeRefusal = 0;    // opened, but every write is refused with this code
-  bool plainFile = false;  // a regular file itself with one name: one deleteEmptyFile removes
-  int folderRefusal = 0;   // the code creating or removing an entry of the folder meets
+  int refusal = 0;           // the code the opening raises; 0 when it opens or creates the file
+  bool creates = false;      // no entry matches: the opening creates the file empty
+  int writeRefusal = 0;      // opened, but every write is refused with this code
+  bool plainFile = false;    // a regular file itself with one name: one deleteEmptyFile removes
+  int folderRefusal = 0;     // the code creating or removing an entry of the folder meets
+  bool link = false;         // the entry is a symbolic link
+  Kind kind = Kind::None;    // None under a link: the link leads nowhere
+  unsigned links = 0;        // the names the file has
+  unsigned owner = 0;        // user id
+  std::string ownerName;     // user name, or the id when the user has no name
+  bool ownedByUser = false;  // the owner is this process's user
+  unsigned mode = 0;         // permission bits
   std::int64_t length = 0;
   std::string bytes;    // its first `maxBytes` bytes, as reading gives them
   int readRefusal = 0;  // the code reading raised

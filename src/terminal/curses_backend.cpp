@@ -95,6 +95,7 @@ TerminalBackend::TerminalBackend(FILE* in, FILE* out, bool ownFiles)
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0) {
     launchWidth_ = size.ws_col;
   }
+  state_.release();  // the program's own work begins
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -106,6 +107,7 @@ TerminalBackend::~TerminalBackend() {
 }
 
 void TerminalBackend::restore() {
+  const Held held(state_);
   if (restored_) {
     return;
   }
@@ -117,6 +119,7 @@ void TerminalBackend::restore() {
     }
     const std::string eraser = launchTextEraser();  // while terminfo is still ours
     endwin();  // also gives back the cursor shape and the normal screen
+    state_.setScreenRestore({}, outFd_);
     delscreen(screen_);
     screen_ = nullptr;
     screenOn_ = false;
@@ -128,7 +131,22 @@ void TerminalBackend::restore() {
   state_.restore();
 }
 
+// What endwin and restore send, for an end from a signal handler, which may not ask curses or
+// terminfo: the console's own bell, attributes and colours off, the cursor shown, the keypad
+// back in its normal mode, the shell's screen back (or, without an alternate screen, a blank
+// one, as the program leaves it at every end) and the launch text taken away.
+std::string TerminalBackend::screenRestoreBytes() const {
+  std::string bytes = linuxConsole_ ? "\033[10]\033[11]" : "";
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx"}) {
+    bytes += terminfoBytes(name);
+  }
+  const std::string normalScreen = terminfoBytes("rmcup");
+  bytes += normalScreen.empty() ? terminfoBytes("clear") : normalScreen;
+  return bytes + launchTextEraser();
+}
+
 void TerminalBackend::takeScreen() {
+  const Held held(state_);
   if (screenOn_ || restored_) {
     return;
   }
@@ -146,6 +164,9 @@ void TerminalBackend::takeScreen() {
   }
   set_term(screen_);
   screenOn_ = true;
+  const char* term = std::getenv("TERM");
+  linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  state_.setScreenRestore(screenRestoreBytes(), outFd_);
   if (terminfoString("cup") == nullptr) {
     restore();
     throw TerminalUnusable("cannot use the terminal: \"" + printableTerm() +
@@ -172,8 +193,6 @@ void TerminalBackend::takeScreen() {
     start_color();
     colors_ = std::max(COLORS, 8);
   }
-  const char* term = std::getenv("TERM");
-  linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   if (linuxConsole_) {
     sendRaw("\033[10;800]\033[11;247]");  // pitch and length of our tone
   }

@@ -41,6 +41,19 @@ constexpr int kHangUpReads = 3;
 // ("$<5>") that only tputs understands; empty where the terminal has no such capability.
 std::string terminfoBytes(const char* name);
 
+// The backend's own work, from a call's start to its end: the signals wait meanwhile (see
+// TerminalState), so curses is never interrupted by a handler that ends the process.
+class Held {
+ public:
+  explicit Held(TerminalState& state) : state_(state) { state_.hold(); }
+  ~Held() { state_.release(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  TerminalState& state_;
+};
+
 class TerminalBackend final : public ConsoleBackend {
  public:
   // Switches echo and line editing off at once; `ownFiles`: the streams close with it.
@@ -52,6 +65,7 @@ class TerminalBackend final : public ConsoleBackend {
   ~TerminalBackend() override;
 
   void printLaunchText(std::string_view cp437Text, bool lineEnd) override {
+    const Held held(state_);
     if (screenOn_) {
       return;  // stdio and curses must not share the terminal
     }
@@ -71,6 +85,7 @@ class TerminalBackend final : public ConsoleBackend {
   void restore() override;
 
   void printAfterEnd(std::string_view cp437Text) override {
+    const Held held(state_);
     restore();
     printMapped(cp437Text, true);
   }
@@ -85,6 +100,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Start-up text and its clean-up at the end (curses_launch.cpp).
   void printMapped(std::string_view cp437Text, bool lineEnd);
   std::string launchTextEraser() const;
+  std::string screenRestoreBytes() const;
 
   // Waits and keys (curses_keys.cpp).
   bool waitFor(bool wantInput, Clock::time_point deadline);

@@ -113,6 +113,7 @@ void TerminalBackend::drawNotice() {
 }
 
 void TerminalBackend::present(const Grid& grid, Position cursor) {
+  const Held held(state_);
   last_ = grid;
   lastCursor_ = cursor;
   if (!screenOn_) {

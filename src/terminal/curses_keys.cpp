@@ -121,6 +121,7 @@ KeyCode TerminalBackend::takeKey() {
 }
 
 KeyCode TerminalBackend::pollKey() {
+  const Held held(state_);
   if (!screenOn_) {
     return {};
   }
@@ -135,6 +136,7 @@ KeyCode TerminalBackend::pollKey() {
 }
 
 KeyCode TerminalBackend::waitKey() {
+  const Held held(state_);
   if (!screenOn_) {
     return {};
   }

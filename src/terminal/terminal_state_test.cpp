@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace terminal {
 namespace {
@@ -42,6 +45,38 @@ class TerminalStateTest : public ::testing::Test {
     sigset_t mask;
     sigprocmask(SIG_BLOCK, nullptr, &mask);
     return sigismember(&mask, signal) == 1;
+  }
+
+  // Runs `act` in a child process on a state of this terminal whose screen is "taken" (the
+  // bytes that give it back are "<back>"), with the dispositions a program started from a shell
+  // has. Returns the child's wait status; a child that `act` does not end exits with 0.
+  int inChild(const std::function<void(TerminalState&)>& act) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGUSR1, SIGTERM}) {
+        std::signal(s, SIG_DFL);
+      }
+      TerminalState state(terminal_);
+      state.setScreenRestore("<back>", terminal_);
+      state.release();
+      act(state);
+      _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  }
+  // What the terminal has been sent and not yet read.
+  std::string sent() {
+    std::string out;
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    char buffer[256];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    fcntl(master_, F_SETFL, flags);
+    return out;
   }
 
   int master_ = -1;
@@ -109,6 +144,107 @@ TEST_F(TerminalStateTest, SignalsOnlyRaiseFlags) {
   EXPECT_EQ(TerminalState::endSignal(), 0) << "a new state starts without flags";
   TerminalState::hangUp();
   EXPECT_EQ(TerminalState::endSignal(), SIGHUP);
+}
+
+// Outside the backend's own work an ending signal ends the process at once with 128 + its
+// number; inside, it waits until the work is done. A crash signal ends it by the signal itself,
+// whether sent or a real fault. Every way, the screen and the settings are given back first.
+TEST_F(TerminalStateTest, EndingAndCrashSignalsGiveTheTerminalBackFirst) {
+  const int terminal = terminal_;
+  const struct {
+    const char* name;
+    std::function<void(TerminalState&)> act;
+    int exitStatus;  // -1: ended by a signal
+    int signal;
+    std::string sent;  // all the terminal is sent
+  } cases[] = {
+      {"ending signal in the program's work", [](TerminalState&) { std::raise(SIGUSR1); }, 138, 0,
+       "<back>"},
+      {"ending signal while held: the work is done first",
+       [terminal](TerminalState& state) {
+         state.hold();
+         std::raise(SIGTERM);
+         if (TerminalState::endSignal() == 0 && write(terminal, "<work>", 6) == 6) {
+           state.release();
+         }
+       },
+       143, 0, "<work><back>"},
+      {"crash signal sent", [](TerminalState&) { std::raise(SIGABRT); }, -1, SIGABRT, "<back>"},
+      {"crash signal sent while held",
+       [](TerminalState& state) {
+         state.hold();
+         std::raise(SIGBUS);
+       },
+       -1, SIGBUS, "<back>"},
+      {"a real fault",
+       [](TerminalState&) {
+         volatile int* const nowhere = reinterpret_cast<volatile int*>(16);
+         *nowhere = 1;
+       },
+       -1, SIGSEGV, "<back>"},
+  };
+  for (const auto& c : cases) {
+    sent();
+    const int status = inChild(c.act);
+    if (c.exitStatus >= 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitStatus)
+          << c.name << ": wait status " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+          << c.name << ": wait status " << status;
+    }
+    EXPECT_EQ(sent(), c.sent) << c.name;
+    const termios after = now();
+    EXPECT_EQ(after.c_lflag, launch_.c_lflag) << c.name;
+    EXPECT_EQ(after.c_iflag, launch_.c_iflag) << c.name;
+  }
+}
+
+extern "C" void launchHandler(int) {}
+
+// A signal ignored at launch cannot end the process, and stays ignored; an ending signal that
+// already has a handler in the process keeps it.
+TEST_F(TerminalStateTest, IgnoredAndHandledSignalsKeepTheirDisposition) {
+  const auto launchPipe = std::signal(SIGPIPE, SIG_IGN);
+  const auto launchAlarm = std::signal(SIGALRM, launchHandler);
+  {
+    TerminalState state(terminal_);
+    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGALRM), launchHandler);
+    EXPECT_NE(handlerOf(SIGUSR2), SIG_DFL);
+  }
+  EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+  EXPECT_EQ(handlerOf(SIGUSR2), SIG_DFL);
+  std::signal(SIGPIPE, launchPipe);
+  std::signal(SIGALRM, launchAlarm);
+}
+
+int gReportFd = -1;
+extern "C" void reportingCrashHandler(int) {
+  if (write(gReportFd, "<report>", 8) == 8) {
+    _exit(7);
+  }
+  _exit(8);
+}
+
+// A crash handler the process had before (a sanitizer's report) still gets the crash, once the
+// terminal is given back.
+TEST_F(TerminalStateTest, CrashGoesOnToTheHandlerThereBefore) {
+  sent();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    gReportFd = terminal_;
+    std::signal(SIGFPE, reportingCrashHandler);
+    TerminalState state(terminal_);
+    state.setScreenRestore("<back>", terminal_);
+    state.release();
+    std::raise(SIGFPE);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "wait status " << status;
+  EXPECT_EQ(sent(), "<back><report>");
 }
 
 }  // namespace

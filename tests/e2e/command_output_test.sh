@@ -21,7 +21,7 @@ full_output() {
     "$D --help" "$D --version" "$D show --help"
     "$D init $CASE_DIR/fresh" "$D init $dir --force"
     "$D status $dir" "$D check $dir" "$D mark $dir 9" "$D mark $dir 0"
-    "$D show $dir --date 2026-03-10" "$D show $dir --date 2026-03-10 --colour"
+    "$D show $dir --date 2026-03-10" "$D show $dir --date 2026-03-10 --colour" "$D today $dir"
     "$D dump $dir $CASE_DIR/dumped" "$D build $CASE_DIR/dumped $CASE_DIR/built"
     "$P --help" "$P --version"
   )

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # An unlucky reading folder on the real terminal: FIFOs, sockets, devices, folders and links
-# under the program's file names, a marker with a second name, and a file system with no room
-# for another file.
+# under the program's file names, a marker with a second name, a file system with no room for
+# another file; and what the data tool predicts of such folders, held against the program.
 source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
+[[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
+  e2e_die "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
 
 DATE=2026-12-21
 LEGEND="←→  previous/next              Ins  mark reading                      ESC  exit"
@@ -109,8 +111,148 @@ no_room_for_a_file() {
   done
 }
 
+# The data tool under the same clock, as the user TOOL_WRAP names (empty: this user).
+tool() {
+  # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
+  # shellcheck disable=SC2086  # TOOL_WRAP is a command prefix, one word per argument
+  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" ${TOOL_WRAP:-} \
+    "$TOLVENAR_DATA_BIN" "$@"
+}
+
+# What a status or check text predicts of the start: "error N", "write-protect advice",
+# "missing data" or "plan day N" (the reading shown first).
+predicted_start() {
+  local text=$1
+  if [[ $text =~ "tolvenar stops at start-up with error "([0-9]+) ]]; then
+    echo "error ${BASH_REMATCH[1]}"
+  elif [[ $text == *"write-protect advice at start-up"* ]]; then
+    echo "write-protect advice"
+  elif [[ $text == *"report missing data"* || $text == *"reports missing data"* ]]; then
+    echo "missing data"
+  elif [[ $text =~ "next reading: plan day "([0-9]+)" " || $text =~ "starts at plan day "([0-9]+) ]]; then
+    echo "plan day ${BASH_REMATCH[1]}"
+  else
+    echo "no prediction"
+  fi
+}
+
+# What the program shows first, in the same terms; sets STARTED.
+started_as() {
+  capture_text
+  if [[ $(row_text 1) == "Please notify the author of the following error:" &&
+    $(row_text 2) =~ ^" "([0-9]+)"  at line  0"$ ]]; then
+    STARTED="error ${BASH_REMATCH[1]}"
+  elif [[ $(row_text 10) == "DO NOT WRITE-PROTECT YOUR TOLVENAR DISK.  Please remove" ]]; then
+    STARTED="write-protect advice"
+  elif [[ $(row_text 1) == "Sorry, I can't seem to find one of the files which" ]]; then
+    STARTED="missing data"
+  elif [[ $(row_text 17) =~ "BIBLE READING:  Reading "([0-9]+)" " && $(row_text 24) == "$LEGEND" ]]; then
+    STARTED="plan day ${BASH_REMATCH[1]}"
+  else
+    return 1
+  fi
+}
+
+# The folders of the table: each function changes the files make_data made.
+folder_plain() { :; }
+folder_marker_other_spelling() { printf '  9 ' >MARKER; }
+folder_marker_two_spellings() { printf ' 7  ' >Marker && printf ' 3  ' >MARKER; }
+folder_data_other_spellings() { mv splift.pas SPLIFT.PAS && mv readings Readings && printf ' 4  ' >marker; }
+folder_empty_marker() { : >marker; }
+folder_linked_empty_marker() { : >"$CASE_OUT/empty" && ln -s "$CASE_OUT/empty" marker; }
+folder_linked_marker() { printf ' 4  ' >"$CASE_OUT/kept" && ln -s "$CASE_OUT/kept" Marker; }
+folder_hard_linked_marker() { printf ' 4  ' >kept && ln kept marker; }
+folder_dangling_marker() { ln -s nowhere marker; }
+folder_fifo_linked_marker() { mkfifo "$CASE_OUT/fifo" && ln -s "$CASE_OUT/fifo" marker; }
+folder_folder_marker() { mkdir marker; }
+folder_dangling_day_file() { rm splift.pas && ln -s nowhere splift.pas; }
+folder_fifo_readings() { rm readings && mkfifo readings; }
+folder_missing_readings() { rm readings; }
+folder_short_plan() { head -c 60 readings >short && mv short readings && printf ' 3  ' >marker; }
+# Run as user 65534: a read-only data file, one of another owner, and a folder it may not write.
+folder_read_only_day_file() { chown -R 65534:65534 . && chmod 444 splift.pas; }
+folder_others_day_file() { chown 65534:65534 . readings; }
+folder_unwritable_folder() { chown 65534:65534 splift.pas readings; }
+
+# The tool's status and check, and a real start of the program in each folder of the table,
+# predict and show the same: the error, the missing data or the plan day; an empty marker the
+# tool says start-up removes is gone afterwards, one it says start-up leaves is still there; a
+# marker the tool says tolvenar refuses to mark gets error 75 on Ins, and keeps its bytes.
+tool_predicts_the_program() {
+  local row folder want user nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # folder | what the start shows | the user | a text status says
+  local rows=(
+    "plain|plan day 1||"
+    "marker_other_spelling|plan day 10||tolvenar reads $E2E_TMP/predicts_marker_other_spelling/MARKER"
+    "marker_two_spellings|plan day 4||passes over $E2E_TMP/predicts_marker_two_spellings/Marker"
+    "data_other_spellings|plan day 5||tolvenar reads $E2E_TMP/predicts_data_other_spellings/Readings"
+    "empty_marker|plan day 1||marker is empty: tolvenar removes it"
+    "linked_empty_marker|plan day 1||leaves it at start-up"
+    "linked_marker|plan day 5||marker is a symbolic link: tolvenar reads it, but refuses to mark"
+    "hard_linked_marker|plan day 5||marker has another name as well"
+    "dangling_marker|error 75||is a symbolic link that leads to no file"
+    "fifo_linked_marker|error 75||is a symbolic link to a FIFO, not a regular file"
+    "folder_marker|error 75||is a folder, not a regular file"
+    "dangling_day_file|error 75||is a symbolic link that leads to no file"
+    "fifo_readings|error 75||is a FIFO, not a regular file"
+    "missing_readings|missing data||"
+    "short_plan|missing data||"
+    "read_only_day_file|error 75|nobody|make it readable and writable: chmod u+rw"
+    "others_day_file|error 75|nobody|it belongs to root: have it made yours"
+    "unwritable_folder|error 75|nobody|you may not create files in"
+  )
+  if (($(id -u) == 0)) && ! "${nobody[@]}" test -x "$TOLVENAR_BIN" 2>/dev/null; then
+    echo "SKIP [$CASE]: user 65534 cannot run $TOLVENAR_BIN; the rows run as that user are left out"
+    nobody=()
+  fi
+  for row in "${rows[@]}"; do
+    local says
+    IFS='|' read -r folder want user says <<<"$row"
+    local wrap=()
+    if [[ $user == nobody ]]; then
+      (($(id -u) == 0)) || continue # this user is bound by the permissions already
+      ((${#nobody[@]} > 0)) || continue
+      wrap=("${nobody[@]}")
+    fi
+    new_case "predicts_$folder"
+    make_data "$CASE_DIR"
+    (cd "$CASE_DIR" && "folder_$folder") || fail "could not make the folder"
+    local status check before
+    status=$(TOOL_WRAP="${wrap[*]}" tool status "$CASE_DIR" 2>&1)
+    check=$(TOOL_WRAP="${wrap[*]}" tool check "$CASE_DIR" 2>&1)
+    [[ $(predicted_start "$status") == "$want" ]] ||
+      fail "status predicts $(predicted_start "$status"), not $want: $status"
+    [[ $(predicted_start "$check") == "$want" ]] ||
+      fail "check predicts $(predicted_start "$check"), not $want: $check"
+    [[ $status == *"$says"* ]] || fail "status does not say '$says': $status"
+    before=$(listing)
+    PANE_WRAP="${wrap[*]}" start_program $DATE
+    STARTED=""
+    wait_until "a first screen" started_as
+    [[ $STARTED == "$want" ]] || fail "the program shows $STARTED; the tool predicted $want"
+    if [[ $status == *"refuses to mark a reading"* ]]; then
+      send_keys IC
+      wait_for_screen "1=Please notify the author of the following error:" "2= 75  at line  0"
+    fi
+    send_keys Escape
+    if [[ $STARTED == "missing data" ]]; then
+      take_no_data_hint
+    fi
+    finish_case "$([[ $STARTED == "plan day"* && $status != *"refuses to mark"* ]] && echo 0 || echo 1)"
+    if [[ $status == *"marker is empty: tolvenar removes it at start-up"* ]]; then
+      [[ ! -e $CASE_DIR/marker ]] || fail "the empty marker is still there"
+    elif [[ $status == *"leaves it at start-up"* ]]; then
+      [[ -L $CASE_DIR/marker ]] || fail "the marker start-up was to leave is gone"
+    elif [[ $STARTED != "missing data" ]]; then
+      [[ $(listing) == "$before" ]] || fail "the folder changed: $(listing)"
+    fi
+    echo "$folder: the tool predicts and the program shows $want"
+  done
+}
+
 run_case not_regular_files
 run_case linked_empty_marker_stays
 run_case hard_linked_marker
 run_case no_room_for_a_file
+run_case tool_predicts_the_program
 e2e_finish

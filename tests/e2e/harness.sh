@@ -275,6 +275,10 @@ hex_is() {
 #   PANE_FULL_FS  set: run in a private mount namespace with a copy of CASE_DIR on a small file
 #                 system of its own that has room for no further file
 #   PANE_SIZE     the window as COLUMNSxROWS (default 80x25)
+#   PANE_CLOCK    "preload": libfaketime preloaded into the program alone rather than the faketime
+#                 command, which forks: the status the pane records is then the program's own,
+#                 an end by a signal included
+#   PANE_PRELOAD  one more library preloaded into the program (with PANE_CLOCK=preload)
 start_program() {
   local date=$1
   shift
@@ -292,7 +296,16 @@ start_program() {
   program=""
   [[ -n ${PANE_MOUNT_RO:-}${PANE_FULL_FS:-} ]] && program+="${E2E_AS_USER[*]} "
   program+="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
-  program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
+  if [[ ${PANE_CLOCK:-} == preload ]]; then
+    # shellcheck disable=SC2016 # expanded by the shell faketime starts
+    [[ -n ${E2E_FAKETIME_LIBRARY:-} ]] ||
+      E2E_FAKETIME_LIBRARY=$(e2e_faketime now sh -c 'printf %s "$LD_PRELOAD"') ||
+      fail "cannot learn which library faketime preloads"
+    program+=" LD_PRELOAD=$(printf '%q' "${PANE_PRELOAD:+$PANE_PRELOAD:}$E2E_FAKETIME_LIBRARY")"
+    program+=" FAKETIME=$(printf '%q' "@$date 10:00:00")"
+  else
+    program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
+  fi
   # The shell that writes the pid then becomes the program, so the pid is the program's own;
   # its parent is faketime's own process.
   program+=" sh -c 'echo \$PPID >\"\$0.faketime\"; echo \$\$ >\"\$0\"; exec \"\$@\"'"

@@ -2,6 +2,7 @@
 
 #include "data/data_files.h"
 #include "tolvenar_data/findings.h"
+#include "tolvenar_data/folder.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
@@ -128,6 +129,45 @@ struct Checker {
 };
 
 }  // namespace
+
+DataFiles dataFilesOf(const Folder& folder) {
+  return DataFiles{folder.days.bytes, folder.readings.bytes, folder.marker.bytes};
+}
+
+CheckReport checkFolder(const Folder& folder) {
+  Checker checker;
+  for (const FolderFile* file : {&folder.days, &folder.readings, &folder.marker}) {
+    for (const std::string& note : lookupNotes(folder, *file)) {
+      checker.report.notes.push_back(note);
+    }
+  }
+  // A file that ends the start-up is all there is to say of it.
+  auto stopped = [&](const FolderFile& file) {
+    const std::optional<StartupStop> stop = startupStop(folder, file);
+    if (stop) {
+      checker.finding(file.name.c_str(), 0, stop->text);
+    }
+    return stop.has_value();
+  };
+  if (!stopped(folder.days)) {
+    checker.examineDays(folder.days.bytes);
+  }
+  int readingCount = -1;
+  if (!stopped(folder.readings)) {
+    readingCount = checker.examineReadings(folder.readings.bytes);
+  }
+  if (!stopped(folder.marker)) {
+    if (const std::optional<std::string> empty = emptyMarkerNote(folder)) {
+      checker.note(kMarkerFileName, *empty);
+    } else {
+      checker.examineMarker(folder.marker.bytes, readingCount);
+    }
+    if (const std::optional<std::string> refusal = markRefusal(folder)) {
+      checker.finding(kMarkerFileName, 0, *refusal);
+    }
+  }
+  return std::move(checker.report);
+}
 
 CheckReport checkDataFiles(const DataFiles& files) {
   Checker checker;

@@ -24,4 +24,12 @@ struct CheckReport {
 
 CheckReport checkDataFiles(const DataFiles& files);
 
+// The same for a folder's files as tolvenar finds and opens them (see folder.h): also which
+// file tolvenar takes, a file that ends its start-up, and a marker it refuses to write.
+struct Folder;
+CheckReport checkFolder(const Folder& folder);
+
+// The bytes of a folder's files as tolvenar reads them, for the checks that read them.
+DataFiles dataFilesOf(const Folder& folder);
+
 }  // namespace datatool

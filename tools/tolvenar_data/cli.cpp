@@ -84,8 +84,10 @@ constexpr const char* kCheckHelp =
     "report missing data), texts with 50 positions without a blank, a fourth text line that\n"
     "runs past the frame, control codes that would act on the screen, heading text hidden\n"
     "after a highlight mark, a file length that is not a whole number of records, and a\n"
-    "marker that the program never writes or that leads beyond the readings. The record\n"
-    "counts are shown as well.\n"
+    "marker that the program never writes or that leads beyond the readings. The files are\n"
+    "found as tolvenar finds them, in any letter case; a file that would end its start-up,\n"
+    "and a marker it refuses to write, are reported too. The record counts are shown as\n"
+    "well.\n"
     "Exit status 0 only when nothing is wrong.\n";
 
 constexpr const char* kInitHelp =
@@ -101,16 +103,19 @@ constexpr const char* kStatusHelp =
     "Usage: tolvenar-data status [DIR]\n"
     "Tell what tolvenar makes of the reading folder DIR (the current folder when DIR is left\n"
     "out): the last plan day marked read, the reading it shows next and how far through the\n"
-    "plan that is, and what it shows today. Nothing is written. Exit status 1 when tolvenar\n"
-    "would report missing data or the marker is damaged.\n";
+    "plan that is, and what it shows today. The files are found as tolvenar finds them, in\n"
+    "any letter case; a file that would end its start-up is named, with what to do about it.\n"
+    "Nothing is written. Exit status 1 when tolvenar would report missing data or end at\n"
+    "start-up, or the marker is damaged.\n";
 
 constexpr const char* kMarkHelp =
     "Usage: tolvenar-data mark [DIR] N\n"
     "Record plan day N (1 to 366) as read in the reading folder DIR, as tolvenar does with\n"
     "Ins, so that its next start shows plan day N+1 (after 366, plan day 1). N = 0 starts\n"
-    "over: the marker is removed. Given one argument, mark takes it as the plan day and marks\n"
-    "in the current folder, even when a folder of that name exists. The marker is replaced in\n"
-    "one step, never written through a symbolic link.\n";
+    "over: the marker is removed, in every letter case. Given one argument, mark takes it as\n"
+    "the plan day and marks in the current folder, even when a folder of that name exists.\n"
+    "The marker is replaced in one step, in the spelling tolvenar takes, never written\n"
+    "through a symbolic link.\n";
 
 constexpr const char* kShowHelp =
     "Usage: tolvenar-data show [DIR] [--date YYYY-MM-DD] [--colour]\n"
@@ -239,12 +244,12 @@ int check(const Command& command, Context& context) {
   if (!requireDirectory(command.operands[0], err)) {
     return kExitProblems;
   }
-  DataFiles files;
-  if (!readDataFiles(dir, files, err)) {
+  Folder folder;
+  if (!readFolderFiles(dir, folder, err)) {
     return kExitProblems;
   }
   printLeftovers(dir, out);
-  const CheckReport report = checkDataFiles(files);
+  const CheckReport report = checkFolder(folder);
   for (const std::string& note : report.notes) {
     out << note << '\n';
   }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "testing/files.h"
+#include "testing/records.h"
 #include "tolvenar_data/fixtures.h"
 
 namespace datatool {
@@ -111,12 +112,63 @@ TEST_F(DataToolCli, CommandLineErrorsAndHelp) {
   EXPECT_EQ(run({"check", (dir_ / "nowhere").string()}), kExitProblems);
   EXPECT_EQ(run({"build", src, (dir_ / "out").string()}), kExitProblems);  // no sources
   EXPECT_FALSE(fs::exists(dir_ / "out"));
-  for (const char* command : {"build", "dump", "check", "init", "status", "mark", "show"}) {
+  for (const char* command :
+       {"build", "dump", "check", "init", "status", "mark", "show", "today", "read"}) {
     EXPECT_EQ(run({command, "--help"}), kExitOk);
     EXPECT_EQ(out_.str().rfind(std::string("Usage: tolvenar-data ") + command, 0), 0u);
   }
   EXPECT_EQ(run({"--help"}), kExitOk);
   EXPECT_EQ(run({"--version"}), kExitOk);
+}
+
+// check prints every finding, each on its line with its file and record, after the counts;
+// then their number. A folder without splift.pas gets the one line that says so.
+TEST_F(DataToolCli, CheckPrintsEachFindingLine) {
+  std::string days;
+  for (int n = 1; n <= 366; ++n) {
+    days += testing_support::dayRecord("Text " + std::to_string(n) + ".",
+                                       n == 7 ? "Bell \a here" : "Heading");
+  }
+  days.replace(199 * 200 + 160, 3, 3, '\0');  // day 200 absent
+  std::string readings;
+  for (int n = 1; n <= 300; ++n) {
+    readings += testing_support::readingRecord("Psalm " + std::to_string(n));
+  }
+  write(dir_ / "src/splift.pas", days + "partial");
+  write(dir_ / "src/readings", readings);
+  write(dir_ / "src/marker", " 99 ");
+  EXPECT_EQ(run({"check", (dir_ / "src").string()}), kExitProblems);
+  EXPECT_EQ(out_.str(), R"(splift.pas: 367 records of 200 bytes
+splift.pas: records after 366 are never read
+readings: 300 records of 20 bytes
+marker: last plan day marked read 99; the program starts at plan day 100
+splift.pas: the file is 73207 bytes long, not a whole number of 200-byte records; record 367 is incomplete and its missing bytes read as code 0
+splift.pas: record 7: heading position 6 holds code 7, which acts on the screen as a control code
+splift.pas: record 200: absent: code 0 among the first three heading characters; the program reports missing data on this day
+readings: records 301-366 are missing; the program reports missing data when it reaches them
+4 problems found
+)") << out_.str();
+  EXPECT_EQ(err_.str(), "");
+
+  fs::remove(dir_ / "src/splift.pas");
+  EXPECT_EQ(run({"check", (dir_ / "src").string()}), kExitProblems);
+  EXPECT_NE(out_.str().find("\nsplift.pas: not found; the program would create it empty and "
+                            "report missing data\n"),
+            std::string::npos)
+      << out_.str();
+}
+
+// build prints its warnings on standard error, each at its file, line and column, and still
+// writes the files.
+TEST_F(DataToolCli, BuildPrintsItsWarningsWithTheirPlace) {
+  const std::string widow = std::string(49, 'a') + " " + std::string(49, 'b') + " end.";
+  write(dir_ / "src/days.tsv", testing::daySource({{2, "2\tno\tHeading\t" + widow}}));
+  ASSERT_EQ(run({"build", (dir_ / "src").string(), (dir_ / "out").string()}), kExitOk)
+      << err_.str();
+  EXPECT_EQ(err_.str(),
+            "days.tsv:3:114: warning: the last line of the text would be the single word "
+            "\"end.\"; a lone word on the last line reads badly\n");
+  EXPECT_EQ(out_.str(), "wrote " + (dir_ / "out/splift.pas").string() + " (73200 bytes)\n");
 }
 
 // Arguments and names from outside reach standard error with their control bytes escaped, so
@@ -166,6 +218,7 @@ TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
 // A file that is there but cannot be read (a symbolic link loop) is a fault, not a missing file.
 TEST_F(DataToolCli, UnreadableFileIsNotTakenForMissing) {
   fs::create_symlink("splift.pas", dir_ / "src/splift.pas");
+  write(dir_ / "src/readings", std::string(366 * 20, 'x'));
   EXPECT_NE(run({"check", (dir_ / "src").string()}), kExitOk);
   const std::string said = out_.str() + err_.str();
   EXPECT_EQ(said.find("not found"), std::string::npos) << said;

@@ -3,6 +3,7 @@
 #include "data/data_files.h"
 #include "platform/cp437.h"
 #include "platform/program_output.h"
+#include "tolvenar_data/folder.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
@@ -85,10 +86,28 @@ bool readInput(const fs::path& path, std::optional<std::string>& bytes, std::ost
   return true;
 }
 
+bool readFolderFiles(const fs::path& dir, Folder& folder, std::ostream& err) {
+  folder = readFolder(dir);
+  for (const FolderFile* file : {&folder.days, &folder.readings, &folder.marker}) {
+    if (!file->unreadable.empty()) {
+      err << "tolvenar-data: " << folder.path(*file) << ": " << file->unreadable << '\n';
+      return false;
+    }
+  }
+  return true;
+}
+
 bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
-  return readInput(dir / kDayFileName, files.days, err) &&
-         readInput(dir / kReadingFileName, files.readings, err) &&
-         readInput(dir / kMarkerFileName, files.marker, err);
+  Folder folder;
+  if (!readFolderFiles(dir, folder, err)) {
+    return false;
+  }
+  if (const std::optional<StartupStop> stop = firstStartupStop(folder)) {
+    err << "tolvenar-data: " << stop->line() << '\n';
+    return false;
+  }
+  files = dataFilesOf(folder);
+  return true;
 }
 
 std::string shellWord(const std::string& name) {

@@ -13,6 +13,7 @@
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/environment.h"
 #include "tolvenar_data/files.h"
+#include "tolvenar_data/folder.h"
 
 namespace datatool {
 
@@ -109,8 +110,12 @@ int setProgramDay(const CivilDate& date, int planDay);
 bool readInput(const std::filesystem::path& path, std::optional<std::string>& bytes,
                std::ostream& err);
 
-// The three data files of a folder, read as they are; false (with a message) when one exists
-// but cannot be read.
+// The three data files of a folder as tolvenar finds and opens them; false (with a message)
+// when one is there but the tool cannot read it.
+bool readFolderFiles(const std::filesystem::path& dir, Folder& folder, std::ostream& err);
+
+// Their bytes, for a command that needs tolvenar to start; false (with a message) as above, and
+// when tolvenar would end at start-up over one of them.
 bool readDataFiles(const std::filesystem::path& dir, DataFiles& files, std::ostream& err);
 
 }  // namespace datatool

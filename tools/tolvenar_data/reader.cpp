@@ -99,9 +99,7 @@ int runInit(const Command& command, Context& context) {
     outputs.push_back({source.filename().string(), std::move(read.bytes)});
   }
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(dir, ec)) {
-    context.err << "tolvenar-data: " << dir.string()
-                << ": not a folder\ntolvenar-data: nothing written\n";
+  if (fs::exists(fs::symlink_status(dir, ec)) && !requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
   // Empty files are what the program leaves in a folder without data: no reader's work.
@@ -130,12 +128,22 @@ int runStatus(const Command& command, Context& context) {
   if (!requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
-  DataFiles files;
-  if (!readDataFiles(dir, files, context.err)) {
+  Folder folder;
+  if (!readFolderFiles(dir, folder, context.err)) {
     return kExitProblems;
   }
   std::ostream& out = context.out;
   printLeftovers(dir, out);
+  for (const FolderFile* file : {&folder.days, &folder.readings, &folder.marker}) {
+    for (const std::string& note : lookupNotes(folder, *file)) {
+      out << note << '\n';
+    }
+  }
+  if (const std::optional<StartupStop> stop = firstStartupStop(folder)) {
+    out << stop->line() << '\n';
+    return kExitProblems;
+  }
+  const DataFiles files = dataFilesOf(folder);
   bool good = true;
   const MarkerReading marker = readMarker(files.marker);
   if (marker.damaged) {
@@ -147,9 +155,11 @@ int runStatus(const Command& command, Context& context) {
   } else {
     out << "marked read: plan day " << marker.lastRead << '\n';
   }
-  std::error_code ec;
-  if (fs::is_symlink(dir / kMarkerFileName, ec)) {
-    out << "marker is a symbolic link: tolvenar reads it, but refuses to mark a reading\n";
+  if (const std::optional<std::string> empty = emptyMarkerNote(folder)) {
+    out << "marker " << *empty << '\n';
+  }
+  if (const std::optional<std::string> refusal = markRefusal(folder)) {
+    out << "marker " << *refusal << '\n';
   }
   const int length = files.readings ? planLength(*files.readings) : 0;
   const std::optional<std::string> reading = readingOf(files.readings, marker.next);
@@ -202,43 +212,63 @@ int runMark(const Command& command, Context& context) {
   if (!requireDirectory(dir, context.err)) {
     return kExitProblems;
   }
-  const std::string marker = shown(dir / kMarkerFileName);
   if (*planDay == 0) {
-    std::string error;
-    std::vector<std::string> leftovers;
-    const Removal removal = removeRegularFile(dir, kMarkerFileName, error, leftovers);
-    printRemoved(leftovers, context.out);
-    switch (removal) {
-      case Removal::Removed:
-        context.out << "removed " << marker << "; tolvenar starts at plan day 1\n";
-        return kExitOk;
-      case Removal::Absent:
-        context.out << "nothing marked (no " << marker << "); tolvenar starts at plan day 1\n";
-        return kExitOk;
-      case Removal::Refused:
-        context.err << "tolvenar-data: " << marker << ": " << error
-                    << "\ntolvenar-data: nothing changed\n";
+    // Every spelling goes: tolvenar would take the next one that differs only in letter case.
+    std::string removed;
+    for (;;) {
+      const std::string entry = platform::probeRecordFile(dir.string(), kMarkerFileName, 0).entry;
+      std::string error;
+      std::vector<std::string> leftovers;
+      const Removal removal =
+          entry.empty() ? Removal::Absent : removeRegularFile(dir, entry, error, leftovers);
+      printRemoved(leftovers, context.out);
+      if (removal == Removal::Removed) {
+        removed += (removed.empty() ? "" : " and ") + shown(dir / entry);
+        continue;
+      }
+      if (removal == Removal::Refused) {
+        if (!removed.empty()) {
+          context.out << "removed " << removed << '\n';
+        }
+        context.err << "tolvenar-data: " << shown(dir / entry) << ": " << error
+                    << "\ntolvenar-data: " << (removed.empty() ? "nothing" : "nothing more")
+                    << " changed\n";
         return kExitProblems;
+      }
+      break;
     }
+    if (removed.empty()) {
+      context.out << "nothing marked (no " << shown(dir / kMarkerFileName)
+                  << "); tolvenar starts at plan day 1\n";
+    } else {
+      context.out << "removed " << removed << "; tolvenar starts at plan day 1\n";
+    }
+    return kExitOk;
   }
   // Marking must not lead the program to a plan day it cannot show.
-  FileRead readings = readWholeFile(dir / kReadingFileName);
+  const Folder folder = readFolder(dir);
+  const FolderFile& readings = folder.readings;
   const int next = *planDay == kRecordCount ? 1 : *planDay + 1;
   const std::optional<std::string> reading =
-      readings.exists && readings.error.empty()
-          ? readingOf(std::optional<std::string>(readings.bytes), next)
-          : std::nullopt;
+      readings.bytes ? readingOf(readings.bytes, next) : std::nullopt;
+  if (const std::optional<StartupStop> stop = startupStop(folder, readings)) {
+    context.err << "tolvenar-data: " << stop->line() << "\ntolvenar-data: nothing written\n";
+    return kExitProblems;
+  }
   if (!reading) {
-    context.err << "tolvenar-data: " << (dir / kReadingFileName).string() << ": "
-                << (!readings.exists          ? "not found"
-                    : !readings.error.empty() ? readings.error
-                                              : "does not hold plan day " + std::to_string(next))
+    context.err << "tolvenar-data: " << folder.path(readings) << ": "
+                << (!readings.unreadable.empty() ? readings.unreadable
+                    : !readings.bytes            ? std::string("not found")
+                                                 : "does not hold plan day " + std::to_string(next))
                 << "; tolvenar would report missing data after this mark\n"
                 << "tolvenar-data: nothing written\n";
     return kExitProblems;
   }
+  // The marker tolvenar takes, in whatever spelling it is found.
+  const std::string markerName =
+      folder.marker.probe.entry.empty() ? kMarkerFileName : folder.marker.probe.entry;
   const WriteOutcome outcome =
-      writeFilesSafely(dir, {{kMarkerFileName, data::lastReadPlanDayText(*planDay)}}, true);
+      writeFilesSafely(dir, {{markerName, data::lastReadPlanDayText(*planDay)}}, true);
   if (!outcome.written) {
     printReport(outcome, context.err);
     return kExitProblems;

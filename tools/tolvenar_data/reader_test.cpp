@@ -1,4 +1,4 @@
-// The reader's commands on the command line: init, status, mark and show.
+// The reader's commands on the command line: init, status, mark, show, today and read.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
 #include "tolvenar_data/files.h"
+#include "tolvenar_data/passage.h"
 #include "tolvenar_data/programs.h"
 
 namespace datatool {
@@ -421,6 +422,38 @@ TEST_F(ReaderCommands, InitSuggestsForceOnlyWhereItWouldHelp) {
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 }
 
+// Every command given something that is not a folder says that and nothing else, and does
+// nothing.
+TEST_F(ReaderCommands, EveryCommandGivenWhatIsNotAFolderSaysOnlyThat) {
+  const fs::path file = temp_.path() / "a-file";
+  const fs::path link = temp_.path() / "a-link";
+  const fs::path missing = temp_.path() / "nowhere";
+  const std::string out = (temp_.path() / "out").string();
+  writeFile(file.string(), "x");
+  fs::create_symlink(file, link);
+  for (const fs::path& given : {file, link, missing}) {
+    const std::string name = given.string();
+    const std::vector<std::string> commands[] = {
+        {"status", name},    {"check", name},      {"mark", name, "3"},
+        {"mark", name, "0"}, {"show", name},       {"show", name, "--date", "2026-03-10"},
+        {"dump", name, out}, {"build", name, out}, {"read", name},
+        {"init", name},
+    };
+    for (const std::vector<std::string>& args : commands) {
+      if (args[0] == "init" && given == missing) {
+        continue;  // init makes a missing folder
+      }
+      SCOPED_TRACE(args[0] + " " + name);
+      EXPECT_EQ(run(args), kExitProblems);
+      EXPECT_EQ(err_.str(), "tolvenar-data: " + name + ": not a folder\n");
+      EXPECT_EQ(out_.str(), "");
+    }
+  }
+  EXPECT_EQ(readFile(file.string()), "x");
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(ReaderCommands, ShowPrintsTheProgramsScreen) {
   makeFolder();
   writeFile((dir_ / "marker").string(), " 41 ");
@@ -698,6 +731,20 @@ TEST_F(ReaderCommands, ReadAsksForEveryVerseAndShowsWhatIsPrinted) {
   environment_.pager = "exit 3";
   EXPECT_EQ(run({"read", dir_.string()}), kExitProblems);
   EXPECT_EQ(err_.str(), "tolvenar-data: the pager 'exit 3' failed (exit status 3)\n");
+
+  // A pager that quits before it has read everything (q in less) is no failure: the whole
+  // Psalms, more than a pipe holds, and a pager that reads nothing.
+  readings.replace(2 * 20, 20, readingRecord("Ps"));
+  writeFile((dir_ / "readings").string(), readings);
+  std::string psalms;
+  for (int psalm = 1; psalm <= 150; ++psalm) {
+    psalms += printedChapter("Psalms " + std::to_string(psalm), verseCount(18, psalm));
+  }
+  writeFile((temp_.path() / "printed").string(), psalms);
+  ASSERT_GT(psalms.size(), 65536u);
+  environment_.pager = "exit 0";
+  EXPECT_EQ(run({"read", dir_.string()}), kExitOk) << said();
+  EXPECT_EQ(said(), "");
 }
 
 TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {

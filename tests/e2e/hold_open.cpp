@@ -1,0 +1,71 @@
+// Preloaded into the program by the end-to-end tests that must catch it in the middle of its
+// file work: an open of a file named as TOLVENAR_HOLD_OPEN says (in any folder) opens the FIFO
+// named by TOLVENAR_HOLD_FIFO instead, which nobody writes, so the open waits in the kernel as
+// one on a hung file server would. Every other open goes through unchanged.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+
+template <typename Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The open that waits, for a path of the held name; -2 for any other path.
+int heldOpen(const char* path) {
+  const char* held = std::getenv("TOLVENAR_HOLD_OPEN");
+  const char* fifo = std::getenv("TOLVENAR_HOLD_FIFO");
+  if (held == nullptr || fifo == nullptr || path == nullptr) {
+    return -2;
+  }
+  const char* slash = std::strrchr(path, '/');
+  if (std::strcmp(slash == nullptr ? path : slash + 1, held) != 0) {
+    return -2;
+  }
+  return real<OpenFunction>("open")(fifo, O_RDONLY);
+}
+
+}  // namespace
+
+// The mode argument is there only when a file may be created.
+#define TAKE_MODE(flags, mode)                                      \
+  mode_t mode = 0;                                                  \
+  if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
+    va_list rest;                                                   \
+    va_start(rest, flags);                                          \
+    mode = va_arg(rest, mode_t);                                    \
+    va_end(rest);                                                   \
+  }
+
+extern "C" int open(const char* path, int flags, ...) {
+  TAKE_MODE(flags, mode)
+  const int held = heldOpen(path);
+  return held != -2 ? held : real<OpenFunction>("open")(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  TAKE_MODE(flags, mode)
+  const int held = heldOpen(path);
+  return held != -2 ? held : real<OpenFunction>("open64")(path, flags, mode);
+}
+
+extern "C" int openat(int dir, const char* path, int flags, ...) {
+  TAKE_MODE(flags, mode)
+  const int held = heldOpen(path);
+  return held != -2 ? held : real<OpenAtFunction>("openat")(dir, path, flags, mode);
+}
+
+extern "C" int openat64(int dir, const char* path, int flags, ...) {
+  TAKE_MODE(flags, mode)
+  const int held = heldOpen(path);
+  return held != -2 ? held : real<OpenAtFunction>("openat64")(dir, path, flags, mode);
+}
