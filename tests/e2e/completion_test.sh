@@ -34,11 +34,10 @@ type_keys() {
   done
 }
 
-# A fresh line: Ctrl-C drops what was typed, and the screen is cleared.
+# A fresh line: Ctrl-U drops what was typed and Ctrl-L clears the screen, both taken in order
+# with the keys (a Ctrl-C would be a signal, taken in at a time of its own).
 next_line() {
-  send_keys C-c
-  send_keys -l "clear"
-  send_keys Enter
+  send_keys C-u C-l
   wait_for_screen "1=$" "2="
 }
 

@@ -115,8 +115,9 @@ no_room_for_a_file() {
 tool() {
   # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
   # shellcheck disable=SC2086  # TOOL_WRAP is a command prefix, one word per argument
-  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" ${TOOL_WRAP:-} \
-    "$TOLVENAR_DATA_BIN" "$@"
+  local CLOCK
+  e2e_clock "$DATE 10:00:00"
+  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC ${TOOL_WRAP:-} "${CLOCK[@]}" "$TOLVENAR_DATA_BIN" "$@"
 }
 
 # What a status or check text predicts of the start: "error N", "write-protect advice",
