@@ -210,6 +210,11 @@ int runRead(const Command& command, Context& context) {
   for (std::size_t i = 2; i < argv.size(); ++i) {
     asked += (i > 2 ? " " : "") + argv[i];
   }
+  if (bible.overran) {
+    err << "tolvenar-data: bible " << asked << " printed more than " << kMaxOutput / (1024 * 1024)
+        << " MB, more than the whole Bible\n";
+    return kExitProblems;
+  }
   if (bible.status != 0 || !bible.err.empty()) {
     err << "tolvenar-data: bible " << asked << " failed"
         << (bible.signal != 0   ? " (signal " + std::to_string(bible.signal) + ")"
@@ -223,11 +228,14 @@ int runRead(const Command& command, Context& context) {
     return kExitProblems;
   }
 
+  // bible prints no heading above Genesis 1 begun after its first verse; the reader gets one.
+  const std::string firstHeading =
+      bible.out.starts_with(' ') ? "\n" + std::string(bibleBooks()[0].printedName) + " 1\n\n" : "";
   const int width = context.environment.columns;
-  const std::string text =
-      layOut("plan day " + std::to_string(planDay) + " of " +
-                 std::to_string(planLength(*files.readings)) + ": " + *reading + "\n" + bible.out,
-             width);
+  const std::string text = layOut("plan day " + std::to_string(planDay) + " of " +
+                                      std::to_string(planLength(*files.readings)) + ": " +
+                                      *reading + "\n" + firstHeading + bible.out,
+                                  width);
   if (!context.environment.outIsTerminal) {
     context.out << text;
     return kExitOk;
