@@ -29,8 +29,8 @@ struct OpenFile {
   UniqueFd fd;
   int recordLength = 0;
   std::shared_ptr<std::string> buffer;
-  // Nonzero when the file was opened for reading only: the code every write to it is refused
-  // with (the medium is write-protected, or the name is a symbolic link).
+  // Nonzero when every write to the file is refused, with this code: the medium is
+  // write-protected, or the name is a symbolic link or one of several names of the file.
   int writeRefusal = 0;
   FileIdentity identity;
 };
@@ -183,8 +183,9 @@ UniqueFd openExisting(int dirFd, const std::string& name, int& writeRefusal, str
   if (!fd && errno == ELOOP) {
     // Shared data is often linked in, so what the link points at is still read.
     fd = openRegular(dirFd, name, O_RDONLY, info);
-    if (!fd && errno == ENOENT) {
-      // A dangling link: creating the file would write through it.
+    if (!fd && (errno == ENOENT || errno == ELOOP)) {
+      // A link that leads to no file (dangling, or links in a circle): refused like the other
+      // links that lead to no regular file; creating the file would write through it.
       errno = EACCES;
     }
     writeRefusal = kAccessDenied;
@@ -602,6 +603,15 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
     return probe;
   }
   struct stat entryInfo {};
+  struct stat folderInfo {};
+  probe.removalRefusal = probe.folderRefusal;
+  if (probe.removalRefusal == 0 && geteuid() != 0 && fstat(dir.get(), &folderInfo) == 0 &&
+      (folderInfo.st_mode & S_ISVTX) != 0 && folderInfo.st_uid != geteuid() &&
+      fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+      entryInfo.st_uid != geteuid()) {
+    // In a sticky folder only the owner of an entry, or of the folder, may remove it.
+    probe.removalRefusal = errorCodeForErrno(EPERM);
+  }
   probe.plainFile = fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
                     isPlainFile(entryInfo) && entryInfo.st_dev == info.st_dev &&
                     entryInfo.st_ino == info.st_ino;

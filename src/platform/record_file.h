@@ -63,6 +63,7 @@ struct FileProbe {
   int writeRefusal = 0;      // opened, but every write is refused with this code
   bool plainFile = false;    // a regular file itself with one name: one deleteEmptyFile removes
   int folderRefusal = 0;     // the code creating or removing an entry of the folder meets
+  int removalRefusal = 0;    // the code removing this very entry meets (a sticky folder too)
   bool link = false;         // the entry is a symbolic link
   Kind kind = Kind::None;    // None under a link: the link leads nowhere
   unsigned links = 0;        // the names the file has

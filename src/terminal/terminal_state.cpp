@@ -191,7 +191,6 @@ TerminalState::TerminalState(int inputFd) : inputFd_(inputFd) {
   forEachEndSignal([&blocked](int s) { replace(s, actionWith(onEndSignal, blocked), false); });
   for (const int s : kCrashSignals) {
     struct sigaction action = actionWith(nullptr, blocked);
-    sigdelset(&action.sa_mask, s);
     action.sa_sigaction = onCrashSignal;
     action.sa_flags = SA_ONSTACK | SA_SIGINFO;
     replace(s, action, true);

@@ -189,10 +189,12 @@ skip_case() {
 # command words that run the program as user 65534 when root runs the tests (root is not
 # bound), and to nothing for an ordinary user. A build in a private folder (a clone under
 # root's home) is out of that user's reach, so the case then runs a copy of the program.
+# That user's program runs on the real clock, without libfaketime: its shared clock belongs to
+# root, and a process that has given up root now and then fails to open it and ends at once.
 other_user() {
   OTHER_USER=()
   (($(id -u) == 0)) || return 0
-  OTHER_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  OTHER_USER=(env -u LD_PRELOAD setpriv --reuid=65534 --regid=65534 --clear-groups)
   "${OTHER_USER[@]}" true 2>/dev/null ||
     skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
   "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" && return 0
