@@ -63,12 +63,13 @@ bench: deps-bench
 	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
 	python3 bench/today_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 
-# The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb.
+# The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb. Its
+# folder is configured anew each time, so that the package's times are the last commit's.
 PACKAGE_DIR := build/package
 package:
 	@bash scripts/ensure-deps.sh package
-	@[ -f $(PACKAGE_DIR)/CMakeCache.txt ] || cmake -S . -B $(PACKAGE_DIR) $(GENERATOR) \
-	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake -S . -B $(PACKAGE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DTOLVENAR_PACKAGE=ON
 	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
 # The whole tree with clang, coverage and sanitizers; then each libFuzzer harness for FUZZ_SECONDS.
 fuzz: deps-fuzz

@@ -27,6 +27,12 @@ constexpr const char* kUsage =
     "\n"
     "Sample data: " TOLVENAR_SAMPLE_DATA "\n";
 
+// The licence lines as the data tool's --version has them (and the LICENSE file).
+constexpr const char* kVersion = "tolvenar " TOLVENAR_VERSION
+                                 "\n"
+                                 "Copyright (c) 2026 the TOLVENAR developers\n"
+                                 "MIT licence, for the code and the data files alike.\n";
+
 // After the missing-data report, which names neither, where the data is and how to set it up.
 constexpr const char* kNoDataHint =
     "tolvenar: no data here; the sample data is in " TOLVENAR_SAMPLE_DATA
@@ -40,7 +46,7 @@ int main(int argc, char** argv) {
       return platform::printAndFinish("tolvenar", kUsage) ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      return platform::printAndFinish("tolvenar", "tolvenar " TOLVENAR_VERSION "\n") ? 0 : 1;
+      return platform::printAndFinish("tolvenar", kVersion) ? 0 : 1;
     }
     std::fprintf(stderr, "tolvenar: unexpected argument '%s'\nTry 'tolvenar --help'.\n",
                  platform::escapeControls(argv[1]).c_str());

@@ -51,7 +51,7 @@ suspend_with_ctrl_z() {
   new_case suspend_with_ctrl_z
   make_data "$CASE_DIR"
   # The program as a job of its own; once stopped, a line typed to the shell brings it back.
-  PANE_WRAP="sh -c 'set -m; \"\$0\"; read -r line; fg'" start_program $DATE
+  PANE_WRAP="sh -c 'set -m; \"\$@\"; read -r line; fg' job" start_program $DATE
   wait_for_screen "7:36:DAY #69 "
   send_keys C-z
   wait_until "the shell's screen" pane_field_is alternate_on 0

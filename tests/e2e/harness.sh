@@ -1,12 +1,12 @@
 # shellcheck shell=bash
 # Helpers for the terminal tests: the real program in a detached 80x25 tmux pane, its date
-# pinned with faketime, the screen read back as text and colours.  Sourced by *_test.sh.
+# pinned with libfaketime, the screen read back as text and colours.  Sourced by *_test.sh.
 #
 # A script calls e2e_setup, defines cases as functions and runs each with run_case.  A case:
 #
 #   new_case NAME                     fresh empty directory CASE_DIR, cwd of the program
 #   make_data "$CASE_DIR"             small generated splift.pas and readings
-#   start_program 2026-12-21          tolvenar under faketime; stderr and exit status kept
+#   start_program 2026-12-21          tolvenar on that date; stderr and exit status kept
 #   wait_for_screen '5:16:Monday' '22=' '24:1-2@15/2'
 #   send_keys Right                   (tmux key names; send_keys -H 1b 5b 44 for raw bytes)
 #   finish_case 0                     exit status, empty stderr, sane terminal afterwards
@@ -38,6 +38,7 @@ e2e_setup() {
   command -v tmux >/dev/null || e2e_die "tmux is not installed"
   command -v faketime >/dev/null || e2e_die "faketime is not installed"
   [[ -n ${TOLVENAR_BIN:-} && -x $TOLVENAR_BIN ]] || e2e_die "TOLVENAR_BIN is not an executable: ${TOLVENAR_BIN:-unset}"
+  e2e_clock_library
   E2E_NAME=$(basename "$0" .sh)
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tolvenar-$E2E_NAME.$$.XXXXXX") || e2e_die "no temp dir"
   # The server's socket lives in the temp dir, so it goes away with it.
@@ -109,16 +110,12 @@ wait_gone() {
   done
 }
 
-# Ends a run still going: SIGTERM and a moment to end (the program gives the terminal back, and
-# faketime removes its semaphore and shared memory once its child is gone), SIGKILL only after
-# that. A faketime that had to be killed too leaves those objects in /dev/shm, and a later
-# faketime given the same pid then fails with "sem_open: File exists": they are removed.
+# Ends a run still going: SIGTERM and a moment to end (the program gives the terminal back),
+# SIGKILL only after that.
 end_run() {
-  local out=$1 session=$2 program=$3 pid wrapper faketime
+  local out=$1 session=$2 program=$3 pid
   pid=$(cat "$out/pid" 2>/dev/null)
-  wrapper=$(cat "$out/pid.faketime" 2>/dev/null)
   program=$(readlink -f "$program")
-  faketime=$(readlink -f "$(command -v faketime)")
   if runs_program "$pid" "$program"; then
     kill -TERM "$pid" 2>/dev/null
     if ! wait_gone "$pid" "$program" 2000; then
@@ -126,11 +123,6 @@ end_run() {
       kill -KILL "$pid" 2>/dev/null
       wait_gone "$pid" "$program" 1000
     fi
-  fi
-  if runs_program "$wrapper" "$faketime" && ! wait_gone "$wrapper" "$faketime" 1000; then
-    kill -KILL "$wrapper" 2>/dev/null
-    wait_gone "$wrapper" "$faketime" 1000
-    rm -f "/dev/shm/sem.faketime_sem_$wrapper" "/dev/shm/faketime_shm_$wrapper"
   fi
   tmux_case kill-session -t "=$session" >/dev/null 2>&1
 }
@@ -140,14 +132,48 @@ end_runs() {
   rm -f "$E2E_TMP/runs"
 }
 
-# faketime refuses to start ("sem_open: File exists") where a faketime killed earlier left its
-# semaphore and shared memory under the pid it is about to get. A shell that removes the objects
-# of its own pid and then becomes faketime (keeping that pid) cannot meet them.
-readonly E2E_FAKETIME_SCRIPT='rm -f /dev/shm/sem.faketime_sem_$$ /dev/shm/faketime_shm_$$; exec faketime "$@"'
+# The clock of every run is libfaketime, preloaded with FAKETIME="@DATE TIME" (the clock starts
+# there and runs on), into the program alone. libfaketime keeps a semaphore and shared memory in
+# /dev/shm named by the pid of the first process that loads it, and removes them when that
+# process exits; one killed leaves them. Such leftovers belong to their user: another user's
+# under the pid a run gets would stop libfaketime from starting. So the shell that becomes the
+# program, loading nothing itself, first removes its own pid's leftovers, and where another
+# user's remain, starts again as a child under another pid. The faketime command is not used:
+# it forks, and it keeps such objects under its own pid too. It is asked once which library it
+# preloads; a leftover stops it only for its own pid, so a failure is tried again.
+#   sh -c "$E2E_CLOCK_SCRIPT" clock "$E2E_CLOCK_SCRIPT" PIDFILE PRELOAD "DATE TIME" COMMAND...
+# (PIDFILE, when not empty, receives the pid of COMMAND.)
+# shellcheck disable=SC2016 # expanded by the sh that runs it
+readonly E2E_CLOCK_SCRIPT='self=$1 pidfile=$2 preload=$3 when=$4; shift 4;'\
+' rm -f /dev/shm/sem.faketime_sem_$$ /dev/shm/faketime_shm_$$ 2>/dev/null;'\
+' if [ -e /dev/shm/sem.faketime_sem_$$ ] || [ -e /dev/shm/faketime_shm_$$ ]; then'\
+' sh -c "$self" clock "$self" "$pidfile" "$preload" "$when" "$@"; exit; fi;'\
+' [ -z "$pidfile" ] || echo $$ >"$pidfile";'\
+' LD_PRELOAD=$preload FAKETIME="@$when"; export LD_PRELOAD FAKETIME; exec "$@"'
 
-# faketime DATE_TIME COMMAND..., clear of such leftovers.
+e2e_clock_library() {
+  E2E_FAKETIME_LIBRARY=""
+  for _ in 1 2 3 4 5; do
+    # shellcheck disable=SC2016 # expanded by the shell faketime starts
+    E2E_FAKETIME_LIBRARY=$(faketime 2000-01-01 sh -c 'printf %s "$LD_PRELOAD"' 2>/dev/null) &&
+      [[ -n $E2E_FAKETIME_LIBRARY ]] && break
+  done
+  [[ $(e2e_faketime "2000-01-02 03:04:05" env TZ=UTC date '+%F %T' 2>&1) == "2000-01-02 03:04:05" ]] ||
+    e2e_die "libfaketime does not set the clock (preloading '$E2E_FAKETIME_LIBRARY')"
+}
+
+# e2e_clock "DATE TIME": sets CLOCK to the command words that run a command with its clock
+# starting at DATE TIME; put a command that changes the user in front of them, not after.
+e2e_clock() {
+  CLOCK=(sh -c "$E2E_CLOCK_SCRIPT" clock "$E2E_CLOCK_SCRIPT" "" "$E2E_FAKETIME_LIBRARY" "$1")
+}
+
+# e2e_faketime "DATE TIME" COMMAND...: COMMAND with its clock starting at DATE TIME.
 e2e_faketime() {
-  sh -c "$E2E_FAKETIME_SCRIPT" faketime "$@"
+  local CLOCK
+  e2e_clock "$1"
+  shift
+  "${CLOCK[@]}" "$@"
 }
 
 # What a run left: its pane (with what scrolled off), or its stderr, status and run script.
@@ -277,16 +303,15 @@ hex_is() {
 #   PANE_FULL_FS  set: run in a private mount namespace with a copy of CASE_DIR on a small file
 #                 system of its own that has room for no further file
 #   PANE_SIZE     the window as COLUMNSxROWS (default 80x25)
-#   PANE_CLOCK    "preload": libfaketime preloaded into the program alone rather than the faketime
-#                 command, which forks: the status the pane records is then the program's own,
-#                 an end by a signal included
-#   PANE_PRELOAD  one more library preloaded into the program (with PANE_CLOCK=preload)
+#   PANE_PRELOAD  one more library preloaded into the program
+# The program runs as the pane script's own child (libfaketime is preloaded into it), so the
+# status the pane records is the program's own, an end by a signal included.
 start_program() {
   local date=$1
   shift
   local vars=("$@") script=$CASE_OUT/run.sh quoted_vars="" v PANE_SIZE=${PANE_SIZE:-80x25}
   end_runs
-  rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid,pid.faketime}
+  rm -f "$CASE_OUT"/{status.txt,stty.txt,stderr.txt,pid}
   tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
   printf '%s\t%s\t%s\n' "$CASE_OUT" "$CASE" "$TOLVENAR_BIN" >>"$E2E_TMP/runs"
   for v in "${vars[@]}"; do
@@ -298,21 +323,11 @@ start_program() {
   program=""
   [[ -n ${PANE_MOUNT_RO:-}${PANE_FULL_FS:-} ]] && program+="${E2E_AS_USER[*]} "
   program+="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
-  if [[ ${PANE_CLOCK:-} == preload ]]; then
-    # shellcheck disable=SC2016 # expanded by the shell faketime starts
-    [[ -n ${E2E_FAKETIME_LIBRARY:-} ]] ||
-      E2E_FAKETIME_LIBRARY=$(e2e_faketime now sh -c 'printf %s "$LD_PRELOAD"') ||
-      fail "cannot learn which library faketime preloads"
-    program+=" LD_PRELOAD=$(printf '%q' "${PANE_PRELOAD:+$PANE_PRELOAD:}$E2E_FAKETIME_LIBRARY")"
-    program+=" FAKETIME=$(printf '%q' "@$date 10:00:00")"
-  else
-    program+=" sh -c $(printf '%q' "$E2E_FAKETIME_SCRIPT") faketime $(printf '%q' "$date 10:00:00")"
-  fi
-  # The shell that writes the pid then becomes the program, so the pid is the program's own;
-  # its parent is faketime's own process.
-  program+=" sh -c 'echo \$PPID >\"\$0.faketime\"; echo \$\$ >\"\$0\"; exec \"\$@\"'"
+  # The shell that writes the pid then becomes the program, so the pid is the program's own.
+  program+=" ${PANE_WRAP:-} sh -c $(printf '%q' "$E2E_CLOCK_SCRIPT") clock $(printf '%q' "$E2E_CLOCK_SCRIPT")"
   program+=" $(printf '%q' "$CASE_OUT/pid")"
-  program+=" ${PANE_WRAP:-} $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
+  program+=" $(printf '%q' "${PANE_PRELOAD:+$PANE_PRELOAD:}$E2E_FAKETIME_LIBRARY")"
+  program+=" $(printf '%q' "$date 10:00:00") $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
   {
     if [[ ${PANE_MOUNT_RO:-} == fs ]]; then
       # A file system refuses writes before it checks permissions, a bind mount after. The

@@ -58,7 +58,7 @@ on_the_day_screen() {
   for name in $ENDING $CRASH; do
     new_case "day_screen_$name"
     make_data "$CASE_DIR"
-    PANE_CLOCK=preload start_program $DATE "$ASAN"
+    start_program $DATE "$ASAN"
     wait_for_screen "7:36:DAY #69 " "17~Reading 1 "
     pid=$(program_pid) || exit 1
     kill -s "$name" "$pid" || fail "could not send SIG$name to $pid"
@@ -76,7 +76,7 @@ during_the_title() {
     new_case "title_$name"
     make_data "$CASE_DIR"
     for ((tries = 1; ; tries++)); do
-      PANE_CLOCK=preload start_program $DATE "$ASAN"
+      start_program $DATE "$ASAN"
       wait_for_screen "2=TOLVENAR  Version 1.2 R"
       pid=$(program_pid) || exit 1
       kill -STOP "$pid" || fail "could not stop $pid"
@@ -101,7 +101,7 @@ during_file_work() {
     new_case "file_work_$name"
     make_data "$CASE_DIR"
     mkfifo "$CASE_OUT/fifo" || fail "no FIFO"
-    PANE_CLOCK=preload PANE_PRELOAD=$TOLVENAR_HOLD_OPEN_LIB start_program $DATE "$ASAN" \
+    PANE_PRELOAD=$TOLVENAR_HOLD_OPEN_LIB start_program $DATE "$ASAN" \
       TOLVENAR_HOLD_OPEN=readings TOLVENAR_HOLD_FIFO="$CASE_OUT/fifo"
     pid=$(program_pid) || exit 1
     wait_until "the program to be held opening readings" in_system_call "$pid" 257
@@ -116,7 +116,7 @@ at_the_date_prompt() {
   for name in INT XFSZ FPE; do
     new_case "date_prompt_$name"
     make_data "$CASE_DIR"
-    PANE_CLOCK=preload start_program 1987-12-31 "$ASAN"
+    start_program 1987-12-31 "$ASAN"
     wait_for_row 11 "mm/dd/yyyy for the year 2000 or later ?"
     pid=$(program_pid) || exit 1
     kill -s "$name" "$pid" || fail "could not send SIG$name to $pid"

@@ -28,8 +28,9 @@ tool_in_pane() {
   {
     echo "cd $(printf '%q' "$CASE_DIR") || exit 99"
     printf 'env LANG=C.UTF-8 TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0'
-    printf ' %q' "${vars[@]}" sh -c "$E2E_FAKETIME_SCRIPT" faketime "$DATE 10:00:00" \
-      "$TOLVENAR_DATA_BIN" "$@"
+    local CLOCK
+    e2e_clock "$DATE 10:00:00"
+    printf ' %q' "${vars[@]}" "${CLOCK[@]}" "$TOLVENAR_DATA_BIN" "$@"
     printf ' 2>%q\n' "$CASE_OUT/pane-stderr"
     echo "echo \$? >$(printf '%q' "$CASE_OUT/pane-status")"
   } >"$script"

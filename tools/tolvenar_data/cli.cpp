@@ -278,7 +278,10 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitOk;
   }
   if (first == "--version") {
-    out << "tolvenar-data " << TOLVENAR_DATA_VERSION << '\n';
+    // The licence lines as the program's --version has them (and the LICENSE file).
+    out << "tolvenar-data " << TOLVENAR_DATA_VERSION << "\n"
+        << "Copyright (c) 2026 the TOLVENAR developers\n"
+        << "MIT licence, for the code and the data files alike.\n";
     return kExitOk;
   }
   struct Known {
