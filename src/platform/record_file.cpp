@@ -143,9 +143,9 @@ bool permitsWriting(const struct stat& info) {
 }
 
 // Opens `name` of the folder as a regular file, never waiting: O_NONBLOCK keeps a FIFO or a
-// device from holding the opening (the signals that end the program could not end it there),
-// and what is not a regular file is refused with EACCES, looked at before it is opened and
-// checked again once it is. The flag is cleared again for the reads and writes. Gives no
+// device from holding the opening (no key could end the program there, only a signal), and
+// what is not a regular file is refused with EACCES, looked at before it is opened and checked
+// again once it is. The flag is cleared again for the reads and writes. Gives no
 // descriptor, with errno set, when it cannot; `info` describes the opened file.
 UniqueFd openRegular(int dirFd, const std::string& name, int flags, struct stat& info) {
   struct stat seen {};
