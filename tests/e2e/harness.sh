@@ -133,22 +133,18 @@ end_runs() {
 }
 
 # The clock of every run is libfaketime, preloaded with FAKETIME="@DATE TIME" (the clock starts
-# there and runs on), into the program alone. libfaketime keeps a semaphore and shared memory in
-# /dev/shm named by the pid of the first process that loads it, and removes them when that
-# process exits; one killed leaves them. Such leftovers belong to their user: another user's
-# under the pid a run gets would stop libfaketime from starting. So the shell that becomes the
-# program, loading nothing itself, first removes its own pid's leftovers, and where another
-# user's remain, starts again as a child under another pid. The faketime command is not used:
-# it forks, and it keeps such objects under its own pid too. It is asked once which library it
-# preloads; a leftover stops it only for its own pid, so a failure is tried again.
-#   sh -c "$E2E_CLOCK_SCRIPT" clock "$E2E_CLOCK_SCRIPT" PIDFILE PRELOAD "DATE TIME" COMMAND...
-# (PIDFILE, when not empty, receives the pid of COMMAND.)
+# there and runs on) into the program alone, by a shell that loads nothing itself and then
+# becomes the program. Not the faketime command: it keeps a semaphore and shared memory in
+# /dev/shm under its own pid, refuses to start where a faketime killed earlier left them
+# ("sem_open: File exists"), and only their owner can remove them, so another user's leftovers
+# stopped an ordinary user's runs. Nor a preloaded process in front of a change of user: the
+# objects it makes are out of the reach of the program that then runs as the other user.
+#   sh -c "$E2E_CLOCK_SCRIPT" clock PIDFILE PRELOAD "DATE TIME" COMMAND...
+# (PIDFILE, when not empty, receives the pid, which is COMMAND's.) The faketime command is asked
+# once which library it preloads; a leftover stops it only for its own pid, so a failure is
+# tried again.
 # shellcheck disable=SC2016 # expanded by the sh that runs it
-readonly E2E_CLOCK_SCRIPT='self=$1 pidfile=$2 preload=$3 when=$4; shift 4;'\
-' rm -f /dev/shm/sem.faketime_sem_$$ /dev/shm/faketime_shm_$$ 2>/dev/null;'\
-' if [ -e /dev/shm/sem.faketime_sem_$$ ] || [ -e /dev/shm/faketime_shm_$$ ]; then'\
-' sh -c "$self" clock "$self" "$pidfile" "$preload" "$when" "$@"; exit; fi;'\
-' [ -z "$pidfile" ] || echo $$ >"$pidfile";'\
+readonly E2E_CLOCK_SCRIPT='pidfile=$1 preload=$2 when=$3; shift 3; [ -z "$pidfile" ] || echo $$ >"$pidfile";'\
 ' LD_PRELOAD=$preload FAKETIME="@$when"; export LD_PRELOAD FAKETIME; exec "$@"'
 
 e2e_clock_library() {
@@ -165,7 +161,7 @@ e2e_clock_library() {
 # e2e_clock "DATE TIME": sets CLOCK to the command words that run a command with its clock
 # starting at DATE TIME; put a command that changes the user in front of them, not after.
 e2e_clock() {
-  CLOCK=(sh -c "$E2E_CLOCK_SCRIPT" clock "$E2E_CLOCK_SCRIPT" "" "$E2E_FAKETIME_LIBRARY" "$1")
+  CLOCK=(sh -c "$E2E_CLOCK_SCRIPT" clock "" "$E2E_FAKETIME_LIBRARY" "$1")
 }
 
 # e2e_faketime "DATE TIME" COMMAND...: COMMAND with its clock starting at DATE TIME.
@@ -324,7 +320,7 @@ start_program() {
   [[ -n ${PANE_MOUNT_RO:-}${PANE_FULL_FS:-} ]] && program+="${E2E_AS_USER[*]} "
   program+="env LANG=C.UTF-8 TZ=UTC TERM=${PANE_TERM:-tmux-256color} $asan$quoted_vars"
   # The shell that writes the pid then becomes the program, so the pid is the program's own.
-  program+=" ${PANE_WRAP:-} sh -c $(printf '%q' "$E2E_CLOCK_SCRIPT") clock $(printf '%q' "$E2E_CLOCK_SCRIPT")"
+  program+=" ${PANE_WRAP:-} sh -c $(printf '%q' "$E2E_CLOCK_SCRIPT") clock"
   program+=" $(printf '%q' "$CASE_OUT/pid")"
   program+=" $(printf '%q' "${PANE_PRELOAD:+$PANE_PRELOAD:}$E2E_FAKETIME_LIBRARY")"
   program+=" $(printf '%q' "$date 10:00:00") $(printf '%q' "$TOLVENAR_BIN") ${PANE_ARGS:-}"
