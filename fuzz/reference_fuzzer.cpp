@@ -1,7 +1,7 @@
 // A reading reference as `tolvenar-data read` takes it, and what the bible program printed for
 // it. Parts: the reference (as the readings record gives it), then the printed text. A reference
 // either is refused with a reason or gives passages that lie within the books' chapters and
-// verses, whose specs for the bible program hold nothing but a book name and numbers, and that
+// verses, whose arguments for the bible program hold nothing but a book name and numbers, and that
 // read back the same when written out again. The printed text of exactly those verses passes
 // the check; any text that passes holds exactly as many verses as the passages.
 #include <cstdint>
@@ -28,17 +28,17 @@ void expectWithinTheBook(const Passage& p) {
   const int chapters = datatool::chapterCount(p.book);
   FUZZ_EXPECT(p.book >= 0 && p.book < 66, "no such book " + std::to_string(p.book));
   FUZZ_EXPECT(p.firstChapter >= 1 && p.lastChapter <= chapters && p.firstChapter <= p.lastChapter,
-              "chapters outside " + shortName(p.book) + ": " + datatool::bibleSpec(p));
+              "chapters outside " + shortName(p.book) + ": " + datatool::bibleArgument(p));
   FUZZ_EXPECT(p.firstVerse >= 1 && p.firstVerse <= datatool::verseCount(p.book, p.firstChapter) &&
                   p.lastVerse >= 1 && p.lastVerse <= datatool::verseCount(p.book, p.lastChapter),
-              "verses outside their chapters: " + datatool::bibleSpec(p));
+              "verses outside their chapters: " + datatool::bibleArgument(p));
   FUZZ_EXPECT(p.firstChapter < p.lastChapter || p.firstVerse <= p.lastVerse,
-              "a passage that ends before it begins: " + datatool::bibleSpec(p));
-  const std::string spec = datatool::bibleSpec(p);
+              "a passage that ends before it begins: " + datatool::bibleArgument(p));
+  const std::string argument = datatool::bibleArgument(p);
   const std::string name(datatool::bibleBooks()[static_cast<std::size_t>(p.book)].bibleName);
-  FUZZ_EXPECT(spec.starts_with(name) &&
-                  spec.find_first_not_of("0123456789:-", name.size()) == std::string::npos,
-              "a spec that is more than a book and numbers: " + fuzz::printable(spec));
+  FUZZ_EXPECT(argument.starts_with(name) &&
+                  argument.find_first_not_of("0123456789:-", name.size()) == std::string::npos,
+              "an argument that is more than a book and numbers: " + fuzz::printable(argument));
 }
 
 int versesOf(const Passage& p) {

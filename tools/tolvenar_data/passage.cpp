@@ -335,7 +335,7 @@ ParsedReference parseReference(std::string_view reference) {
   }
 }
 
-std::string bibleSpec(const Passage& passage) {
+std::string bibleArgument(const Passage& passage) {
   return std::string(kBooks[static_cast<std::size_t>(passage.book)].bibleName) +
          std::to_string(passage.firstChapter) + ":" + std::to_string(passage.firstVerse) + "-" +
          std::to_string(passage.lastChapter) + ":" + std::to_string(passage.lastVerse);

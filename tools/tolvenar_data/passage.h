@@ -46,8 +46,8 @@ struct ParsedReference {
 // verses: "Obad", "Ps 119", "Amos 7-9", "Ps 119:1-88", "Gen 1:1-2:3".
 ParsedReference parseReference(std::string_view reference);
 
-// The verse spec of the bible program: "Amos7:1-9:15", never with a blank.
-std::string bibleSpec(const Passage& passage);
+// The passage as the bible program takes it: "Amos7:1-9:15", never with a blank.
+std::string bibleArgument(const Passage& passage);
 
 // "Amos 7:1" for messages.
 std::string verseName(int book, int chapter, int verse);

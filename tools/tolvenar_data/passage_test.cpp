@@ -17,18 +17,18 @@ namespace fs = std::filesystem;
 
 const fs::path kDataDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 
-std::vector<std::string> specsOf(const ParsedReference& parsed) {
-  std::vector<std::string> specs;
+std::vector<std::string> bibleArgumentsOf(const ParsedReference& parsed) {
+  std::vector<std::string> arguments;
   for (const Passage& passage : parsed.passages) {
-    specs.push_back(bibleSpec(passage));
+    arguments.push_back(bibleArgument(passage));
   }
-  return specs;
+  return arguments;
 }
 
 TEST(ReadingReference, EveryPartBecomesChaptersAndVersesCountedOut) {
   struct Case {
     const char* reference;
-    std::vector<std::string> specs;
+    std::vector<std::string> arguments;
   };
   const Case cases[] = {
       // The forms the bible program misreads: chapters taken for verses, a blank ending the
@@ -54,7 +54,7 @@ TEST(ReadingReference, EveryPartBecomesChaptersAndVersesCountedOut) {
     SCOPED_TRACE(c.reference);
     const ParsedReference parsed = parseReference(c.reference);
     EXPECT_EQ(parsed.error, "");
-    EXPECT_EQ(specsOf(parsed), c.specs);
+    EXPECT_EQ(bibleArgumentsOf(parsed), c.arguments);
   }
 }
 
@@ -130,7 +130,7 @@ TEST(ReadingReference, EveryBookAsTheInstalledBibleProgramKnowsIt) {
     const ParsedReference parsed = parseReference(book.shortName);
     ASSERT_EQ(parsed.passages.size(), 1u) << book.shortName;
     everything.push_back(parsed.passages[0]);
-    argv.push_back(bibleSpec(parsed.passages[0]));
+    argv.push_back(bibleArgument(parsed.passages[0]));
   }
   const ProgramRun run = runCollecting(argv);
   if (run.startError == ENOENT) {
@@ -159,8 +159,8 @@ TEST(ReadingReference, PartsOfChaptersAsTheInstalledBibleProgramPrintsThem) {
     const ParsedReference parsed = parseReference(reference);
     ASSERT_EQ(parsed.error, "");
     std::vector<std::string> argv = {"bible", "-l0"};
-    for (const std::string& spec : specsOf(parsed)) {
-      argv.push_back(spec);
+    for (const std::string& argument : bibleArgumentsOf(parsed)) {
+      argv.push_back(argument);
     }
     const ProgramRun run = runCollecting(argv);
     if (run.startError == ENOENT) {

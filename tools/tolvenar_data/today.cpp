@@ -194,7 +194,7 @@ int runRead(const Command& command, Context& context) {
 
   std::vector<std::string> argv = {"bible", "-l0"};  // -l0: one line a verse
   for (const Passage& passage : parsed.passages) {
-    argv.push_back(bibleSpec(passage));
+    argv.push_back(bibleArgument(passage));
   }
   const ProgramRun bible = runCollecting(argv);
   if (bible.startError == ENOENT) {
