@@ -180,7 +180,7 @@ folder_unwritable_folder() { chown 65534:65534 splift.pas readings; }
 # tool says start-up removes is gone afterwards, one it says start-up leaves is still there; a
 # marker the tool says tolvenar refuses to mark gets error 75 on Ins, and keeps its bytes.
 tool_predicts_the_program() {
-  local row folder want user nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  local row folder want user nobody=()
   # folder | what the start shows | the user | a text status says
   local rows=(
     "plain|plan day 1||"
@@ -202,9 +202,10 @@ tool_predicts_the_program() {
     "others_day_file|error 75|nobody|it belongs to root: have it made yours"
     "unwritable_folder|error 75|nobody|you may not create files in"
   )
-  if (($(id -u) == 0)) && ! "${nobody[@]}" test -x "$TOLVENAR_BIN" 2>/dev/null; then
-    echo "SKIP [$CASE]: user 65534 cannot run $TOLVENAR_BIN; the rows run as that user are left out"
-    nobody=()
+  if try_other_user; then
+    nobody=("${OTHER_USER[@]}")
+  else
+    echo "SKIP [$CASE]: $OTHER_USER_MISSING; the rows run as that user are left out"
   fi
   for row in "${rows[@]}"; do
     local says

@@ -208,25 +208,38 @@ skip_case() {
 }
 
 # For a case that needs a user whom the permissions of files bind: sets OTHER_USER to the
-# command words that run the program as user 65534 when root runs the tests (root is not
-# bound), and to nothing for an ordinary user. A build in a private folder (a clone under
-# root's home) is out of that user's reach, so the case then runs a copy of the program.
+# command words that run a program as user 65534 when root runs the tests (root is not bound),
+# and to nothing for an ordinary user. A build in a private folder (a clone under root's home)
+# is out of that user's reach, so the case then runs copies of the program and the data tool.
+# Skips the case where that cannot be.
 other_user() {
-  OTHER_USER=()
+  try_other_user || skip_case "$OTHER_USER_MISSING, which this case needs as root"
+}
+
+# The same, returning 1 where it cannot be, with the reason in OTHER_USER_MISSING.
+try_other_user() {
+  local variable copy
+  OTHER_USER=() OTHER_USER_MISSING=""
   (($(id -u) == 0)) || return 0
   OTHER_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${OTHER_USER[@]}" true 2>/dev/null ||
-    skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
-  "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" && return 0
-  local copy
-  copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
-  if [[ ! -x $copy ]] &&
-    ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
-    fail "could not copy $TOLVENAR_BIN to $copy"
+  if ! "${OTHER_USER[@]}" true 2>/dev/null; then
+    OTHER_USER_MISSING="cannot run as user 65534 with setpriv"
   fi
-  TOLVENAR_BIN=$copy
-  "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" ||
-    skip_case "user 65534 can reach neither the program nor a copy in $E2E_TMP"
+  for variable in TOLVENAR_BIN TOLVENAR_DATA_BIN; do
+    [[ -z $OTHER_USER_MISSING && -n ${!variable:-} ]] || continue
+    "${OTHER_USER[@]}" test -x "${!variable}" && continue
+    copy=$E2E_TMP/bin/$(basename "${!variable}")
+    if [[ ! -x $copy ]] &&
+      ! { mkdir -p "$E2E_TMP/bin" && cp "${!variable}" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
+      fail "could not copy ${!variable} to $copy"
+    fi
+    "${OTHER_USER[@]}" test -x "$copy" ||
+      OTHER_USER_MISSING="user 65534 can reach neither ${!variable} nor a copy in $E2E_TMP"
+    printf -v "$variable" '%s' "$copy"
+  done
+  [[ -z $OTHER_USER_MISSING ]] && return 0
+  OTHER_USER=()
+  return 1
 }
 
 # Skips the case unless both kinds of read-only medium of PANE_MOUNT_RO can be made here: a
