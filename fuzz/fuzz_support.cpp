@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/cp437.h"
@@ -103,10 +104,16 @@ void enterScratchDirectory() {
   if (!std::filesystem::is_directory(base, ignored) || access(base.c_str(), W_OK) != 0) {
     base = std::filesystem::temp_directory_path();
   }
-  std::string pattern = (base / "tolvenar-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+  static std::string scratch;
+  scratch = (base / "tolvenar-fuzz-XXXXXX").string();
+  if (mkdtemp(scratch.data()) == nullptr || chdir(scratch.c_str()) != 0) {
     fail("cannot make a scratch directory");
   }
+  // Gone with a run that ends normally; one that ends in a crash keeps it for a look.
+  std::atexit([] {
+    std::error_code ignoredError;
+    std::filesystem::remove_all(scratch, ignoredError);
+  });
 }
 
 bool frameWhole(const platform::Grid& grid) {

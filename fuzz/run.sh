@@ -9,7 +9,14 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(build records day_screen marker date console terminal program reference folder)
+# By default every harness that has a source here; one that fuzz/CMakeLists.txt does not build
+# then fails the run instead of being left out.
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for source in "$source_dir"/fuzz/*_fuzzer.cpp; do
+    name=${source##*/}
+    harnesses+=("${name%_fuzzer.cpp}")
+  done
+fi
 jobs=${FUZZ_JOBS:-4}
 
 corpus=$build/fuzz-corpus

@@ -29,8 +29,8 @@ struct OpenFile {
   UniqueFd fd;
   int recordLength = 0;
   std::shared_ptr<std::string> buffer;
-  // Nonzero when the file was opened for reading only: the code every write to it is refused
-  // with (the medium is write-protected, or the name is a symbolic link).
+  // Nonzero when every write to the file is refused, with this code: the medium is
+  // write-protected, or the name is a symbolic link or one of several names of the file.
   int writeRefusal = 0;
   FileIdentity identity;
 };
@@ -175,16 +175,18 @@ UniqueFd openRegular(int dirFd, const std::string& name, int flags, struct stat&
 }
 
 // Opens an existing file; gives no descriptor, with errno set, when it cannot. Nothing is ever
-// written through a symbolic link or a second name: a linked file is opened for reading only and
-// refuses writes as access denied.
+// written through a symbolic link or a second name: a file under a symbolic link is opened for
+// reading only, one with a second name as any other, and every write to either is refused as
+// access denied.
 UniqueFd openExisting(int dirFd, const std::string& name, int& writeRefusal, struct stat& info) {
   writeRefusal = 0;
   UniqueFd fd = openRegular(dirFd, name, O_RDWR | O_NOFOLLOW, info);
   if (!fd && errno == ELOOP) {
     // Shared data is often linked in, so what the link points at is still read.
     fd = openRegular(dirFd, name, O_RDONLY, info);
-    if (!fd && errno == ENOENT) {
-      // A dangling link: creating the file would write through it.
+    if (!fd && (errno == ENOENT || errno == ELOOP)) {
+      // A link that leads to no file (dangling, or links in a circle): refused like the other
+      // links that lead to no regular file; creating the file would write through it.
       errno = EACCES;
     }
     writeRefusal = kAccessDenied;
@@ -277,6 +279,25 @@ void checkField(const Field& field, RaiseSite where = {}) {
   }
 }
 
+// The entry a deletion of `name` removes: the one openRecordFile would open, never another
+// spelling of it. Raises what refuses the name, and code 53 when no entry matches.
+std::string entryToDelete(std::string_view name, RaiseSite where = {}) {
+  if (name.empty()) {
+    raisePlatformError(kBadArgument, where);
+  }
+  checkPlainName(name, where);
+  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
+  if (!found) {
+    raisePlatformError(kFileNotFound, where);
+  }
+  return *found;
+}
+
+// A deletion refused with `error`; a file gone since the lookup is code 53 like one never there.
+[[noreturn]] void raiseDeletionErrno(int error, RaiseSite where = {}) {
+  raisePlatformError(error == ENOENT ? kFileNotFound : errorCodeForErrno(error), where);
+}
+
 FileProbe::Kind kindOf(mode_t mode) {
   if (S_ISREG(mode)) {
     return FileProbe::Kind::Regular;
@@ -304,8 +325,6 @@ void describeEntry(int dirFd, FileProbe& probe) {
     return;  // leads nowhere
   }
   probe.kind = kindOf(info.st_mode);
-  probe.links = static_cast<unsigned>(info.st_nlink);
-  probe.owner = info.st_uid;
   probe.ownedByUser = info.st_uid == geteuid();
   probe.mode = info.st_mode & 07777;
   probe.ownerName = std::to_string(info.st_uid);
@@ -520,44 +539,28 @@ FileIdentity fileIdentity(int fileNumber) {
 }
 
 void deleteFile(std::string_view name) {
-  if (name.empty()) {
-    raisePlatformError(kBadArgument);
-  }
-  checkPlainName(name);
-  // Only the file that openRecordFile would open is removed, never several spellings of it.
-  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
-  if (!found) {
-    raisePlatformError(kFileNotFound);
-  }
-  if (unlink(found->c_str()) != 0) {
-    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  const std::string entry = entryToDelete(name);
+  if (unlink(entry.c_str()) != 0) {
+    raiseDeletionErrno(errno);
   }
 }
 
 bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
-  if (name.empty()) {
-    raisePlatformError(kBadArgument);
-  }
-  checkPlainName(name);
-  std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
-  if (!found) {
-    raisePlatformError(kFileNotFound);
-  }
+  const std::string entry = entryToDelete(name);
   struct stat info {};
-  if (fstatat(AT_FDCWD, found->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  if (fstatat(AT_FDCWD, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    raiseDeletionErrno(errno);
   }
   if (!isPlainFile(info)) {
     return false;
   }
   // Another file under the name now (a mark made meanwhile renamed into place), or the file
   // written meanwhile: not the empty file the opening found or made.
-  const FileIdentity now = identityOf(info);
-  if (now.device != opened.device || now.inode != opened.inode || info.st_size != 0) {
+  if (identityOf(info) != opened || info.st_size != 0) {
     return false;
   }
-  if (unlink(found->c_str()) != 0) {
-    raisePlatformError(errno == ENOENT ? kFileNotFound : errorCodeForErrno(errno));
+  if (unlink(entry.c_str()) != 0) {
+    raiseDeletionErrno(errno);
   }
   return true;
 }
@@ -601,10 +604,20 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
     }
     return probe;
   }
+  // The entry itself, as the start-up's removal looks at it.
   struct stat entryInfo {};
-  probe.plainFile = fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    isPlainFile(entryInfo) && entryInfo.st_dev == info.st_dev &&
-                    entryInfo.st_ino == info.st_ino;
+  const bool entrySeen =
+      fstatat(dir.get(), probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0;
+  struct stat folderInfo {};
+  probe.removalRefusal = probe.folderRefusal;
+  if (probe.removalRefusal == 0 && entrySeen && geteuid() != 0 &&
+      fstat(dir.get(), &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
+      folderInfo.st_uid != geteuid() && entryInfo.st_uid != geteuid()) {
+    // In a sticky folder only the owner of an entry, or of the folder, may remove it.
+    probe.removalRefusal = errorCodeForErrno(EPERM);
+  }
+  probe.plainFile =
+      entrySeen && isPlainFile(entryInfo) && identityOf(entryInfo) == identityOf(info);
   probe.length = static_cast<std::int64_t>(info.st_size);
   const std::size_t wantedBytes =
       std::min(maxBytes, static_cast<std::size_t>(std::max<std::int64_t>(probe.length, 0)));

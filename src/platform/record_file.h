@@ -41,6 +41,7 @@ void deleteFile(std::string_view name);
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 FileIdentity fileIdentity(int fileNumber);
 
@@ -63,10 +64,9 @@ struct FileProbe {
   int writeRefusal = 0;      // opened, but every write is refused with this code
   bool plainFile = false;    // a regular file itself with one name: one deleteEmptyFile removes
   int folderRefusal = 0;     // the code creating or removing an entry of the folder meets
+  int removalRefusal = 0;    // the code removing this very entry meets (a sticky folder too)
   bool link = false;         // the entry is a symbolic link
   Kind kind = Kind::None;    // None under a link: the link leads nowhere
-  unsigned links = 0;        // the names the file has
-  unsigned owner = 0;        // user id
   std::string ownerName;     // user name, or the id when the user has no name
   bool ownedByUser = false;  // the owner is this process's user
   unsigned mode = 0;         // permission bits

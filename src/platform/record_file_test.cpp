@@ -621,6 +621,7 @@ TEST_F(RecordFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
       {"a folder", [] { fs::create_directory("marker"); }},
       {"a link to a folder", link("folder")},
       {"a dangling link", link("nowhere")},
+      {"a link to itself", link("marker")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,6 +83,13 @@ std::optional<Date> parseDate(std::string_view text) {
   return date;
 }
 
+// The system date's text, "mm-dd-yyyy".
+std::string dateText(const Date& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return text;
+}
+
 }  // namespace
 
 std::string systemDateAt(std::time_t moment) {
@@ -96,16 +103,12 @@ std::string systemDateAt(std::time_t moment) {
     // reads as the first day the system keeps, as a clock that was never set does.
     date = Date{1980, 1, 1};
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
-  return text;
+  return dateText(date);
 }
 
 std::string getSystemDate() {
   if (const std::optional<Date>& set = dateSetThisRun()) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", set->month, set->day, set->year);
-    return text;
+    return dateText(*set);
   }
   return systemDateAt(std::time(nullptr));
 }

@@ -100,6 +100,7 @@ class TerminalBackend final : public ConsoleBackend {
   // Start-up text and its clean-up at the end (curses_launch.cpp).
   void printMapped(std::string_view cp437Text, bool lineEnd);
   std::string launchTextEraser() const;
+  // What restore sends, prepared for an end from a signal handler (curses_backend.cpp).
   std::string screenRestoreBytes() const;
 
   // Waits and keys (curses_keys.cpp).

@@ -39,7 +39,8 @@ constexpr int kResize = 0632;
 // The KeyCode of one key as curses reports it (a key code, or a character below 128). Returns ""
 // for what is not a key press: KEY_RESIZE and ERR. NUL (Ctrl-@) gives code 0 and scan code 3, as on
 // the PC. A key without a PC scan code gives code 0 followed by 0, which matches no command but
-// still ends a report. Code 27 is a lone Esc; the backend has already told it from a key sequence.
+// still ends a report. Code 27 is a lone Esc; decodeKeySequence has already told it from a key
+// sequence.
 platform::KeyCode decodeCursesKey(int cursesKey);
 
 // The KeyCode of a character typed beyond ASCII (or of any character, below 128 as

@@ -2,9 +2,9 @@
 # Keeps the layering true: each part includes only the parts the table below allows, only the
 # curses files of the terminal backend include curses, only platform/ touches POSIX files and the
 # clock, and besides it only the terminal backend touches the terminal and signals. A part's tests
-# may also include the test support of src/testing/, but only the shell's and the tool's tests may
-# run the whole program (testing/fixtures.h); test support itself, like tests, may touch files
-# and the clock.
+# may also include the test support of src/testing/, but only the shell's tests may run the
+# whole program (testing/fixtures.h, which counts as the shell); test support itself, like tests,
+# may touch files and the clock.
 set -u
 cd "${TOLVENAR_SOURCE:-$(dirname "$0")/../..}" || exit 1
 status=0

@@ -111,13 +111,10 @@ no_room_for_a_file() {
   done
 }
 
-# The data tool under the same clock, as the user TOOL_WRAP names (empty: this user).
+# The data tool under the same clock.
 tool() {
   # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
-  # shellcheck disable=SC2086  # TOOL_WRAP is a command prefix, one word per argument
-  local CLOCK
-  e2e_clock "$DATE 10:00:00"
-  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC ${TOOL_WRAP:-} "${CLOCK[@]}" "$TOLVENAR_DATA_BIN" "$@"
+  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" "$TOLVENAR_DATA_BIN" "$@"
 }
 
 # What a status or check text predicts of the start: "error N", "write-protect advice",
@@ -170,65 +167,42 @@ folder_dangling_day_file() { rm splift.pas && ln -s nowhere splift.pas; }
 folder_fifo_readings() { rm readings && mkfifo readings; }
 folder_missing_readings() { rm readings; }
 folder_short_plan() { head -c 60 readings >short && mv short readings && printf ' 3  ' >marker; }
-# Run as user 65534: a read-only data file, one of another owner, and a folder it may not write.
+# For another user: a read-only data file, one of another owner, a folder it may not write, and
+# an empty marker it may not remove (start-up removes it).
 folder_read_only_day_file() { chown -R 65534:65534 . && chmod 444 splift.pas; }
 folder_others_day_file() { chown 65534:65534 . readings; }
 folder_unwritable_folder() { chown 65534:65534 splift.pas readings; }
+folder_empty_marker_in_unwritable_folder() { chown 65534:65534 splift.pas readings && : >marker && chown 65534:65534 marker; }
+folder_others_empty_marker_in_sticky_folder() { chown 65534:65534 splift.pas readings && chmod 1777 . && : >marker && chmod 666 marker; }
 
-# The tool's status and check, and a real start of the program in each folder of the table,
-# predict and show the same: the error, the missing data or the plan day; an empty marker the
-# tool says start-up removes is gone afterwards, one it says start-up leaves is still there; a
-# marker the tool says tolvenar refuses to mark gets error 75 on Ins, and keeps its bytes.
-tool_predicts_the_program() {
-  local row folder want user nobody=()
-  # folder | what the start shows | the user | a text status says
-  local rows=(
-    "plain|plan day 1||"
-    "marker_other_spelling|plan day 10||tolvenar reads $E2E_TMP/predicts_marker_other_spelling/MARKER"
-    "marker_two_spellings|plan day 4||passes over $E2E_TMP/predicts_marker_two_spellings/Marker"
-    "data_other_spellings|plan day 5||tolvenar reads $E2E_TMP/predicts_data_other_spellings/Readings"
-    "empty_marker|plan day 1||marker is empty: tolvenar removes it"
-    "linked_empty_marker|plan day 1||leaves it at start-up"
-    "linked_marker|plan day 5||marker is a symbolic link: tolvenar reads it, but refuses to mark"
-    "hard_linked_marker|plan day 5||marker has another name as well"
-    "dangling_marker|error 75||is a symbolic link that leads to no file"
-    "fifo_linked_marker|error 75||is a symbolic link to a FIFO, not a regular file"
-    "folder_marker|error 75||is a folder, not a regular file"
-    "dangling_day_file|error 75||is a symbolic link that leads to no file"
-    "fifo_readings|error 75||is a FIFO, not a regular file"
-    "missing_readings|missing data||"
-    "short_plan|missing data||"
-    "read_only_day_file|error 75|nobody|make it readable and writable: chmod u+rw"
-    "others_day_file|error 75|nobody|it belongs to root: have it made yours"
-    "unwritable_folder|error 75|nobody|you may not create files in"
-  )
-  if try_other_user; then
-    nobody=("${OTHER_USER[@]}")
-  else
-    echo "SKIP [$CASE]: $OTHER_USER_MISSING; the rows run as that user are left out"
-  fi
-  for row in "${rows[@]}"; do
-    local says
-    IFS='|' read -r folder want user says <<<"$row"
-    local wrap=()
-    if [[ $user == nobody ]]; then
-      (($(id -u) == 0)) || continue # this user is bound by the permissions already
-      ((${#nobody[@]} > 0)) || continue
-      wrap=("${nobody[@]}")
-    fi
+# The tool's status and check, and a real start of the program in each folder of the rows
+# given ("folder|what the start shows|a text status says"), predict and show the same: the
+# error, the missing data or the plan day; an empty marker the tool says start-up removes is
+# gone afterwards, one it says start-up leaves is still there; a marker the tool says tolvenar
+# refuses to mark gets error 75 on Ins, and keeps its bytes. RUN_AS: the command words that run
+# both as another user (OTHER_USER).
+predictions_hold() {
+  local row folder want says
+  for row in "$@"; do
+    IFS='|' read -r folder want says <<<"$row"
     new_case "predicts_$folder"
     make_data "$CASE_DIR"
     (cd "$CASE_DIR" && "folder_$folder") || fail "could not make the folder"
     local status check before
-    status=$(TOOL_WRAP="${wrap[*]}" tool status "$CASE_DIR" 2>&1)
-    check=$(TOOL_WRAP="${wrap[*]}" tool check "$CASE_DIR" 2>&1)
+    if ((${#RUN_AS[@]} > 0)); then
+      status=$("${RUN_AS[@]}" "$TOLVENAR_DATA_BIN" status "$CASE_DIR" 2>&1)
+      check=$("${RUN_AS[@]}" "$TOLVENAR_DATA_BIN" check "$CASE_DIR" 2>&1)
+    else
+      status=$(tool status "$CASE_DIR" 2>&1)
+      check=$(tool check "$CASE_DIR" 2>&1)
+    fi
     [[ $(predicted_start "$status") == "$want" ]] ||
       fail "status predicts $(predicted_start "$status"), not $want: $status"
     [[ $(predicted_start "$check") == "$want" ]] ||
       fail "check predicts $(predicted_start "$check"), not $want: $check"
-    [[ $status == *"$says"* ]] || fail "status does not say '$says': $status"
+    [[ $status == *"${says//DIR/$CASE_DIR}"* ]] || fail "status does not say '$says': $status"
     before=$(listing)
-    PANE_WRAP="${wrap[*]}" start_program $DATE
+    PANE_WRAP="${RUN_AS[*]}" start_program $DATE
     STARTED=""
     wait_until "a first screen" started_as
     [[ $STARTED == "$want" ]] || fail "the program shows $STARTED; the tool predicted $want"
@@ -240,7 +214,9 @@ tool_predicts_the_program() {
     if [[ $STARTED == "missing data" ]]; then
       take_no_data_hint
     fi
-    finish_case "$([[ $STARTED == "plan day"* && $status != *"refuses to mark"* ]] && echo 0 || echo 1)"
+    local ending=1
+    [[ $STARTED == "plan day"* && $status != *"refuses to mark"* ]] && ending=0
+    finish_case $ending
     if [[ $status == *"marker is empty: tolvenar removes it at start-up"* ]]; then
       [[ ! -e $CASE_DIR/marker ]] || fail "the empty marker is still there"
     elif [[ $status == *"leaves it at start-up"* ]]; then
@@ -252,9 +228,50 @@ tool_predicts_the_program() {
   done
 }
 
+tool_predicts_the_program() {
+  RUN_AS=()
+  predictions_hold "plain|plan day 1|" \
+    "marker_other_spelling|plan day 10|tolvenar reads DIR/MARKER" \
+    "marker_two_spellings|plan day 4|passes over DIR/Marker" \
+    "data_other_spellings|plan day 5|tolvenar reads DIR/Readings" \
+    "empty_marker|plan day 1|marker is empty: tolvenar removes it" \
+    "linked_empty_marker|plan day 1|leaves it at start-up" \
+    "linked_marker|plan day 5|marker is a symbolic link: tolvenar reads it, but refuses to mark" \
+    "hard_linked_marker|plan day 5|marker has another name as well" \
+    "dangling_marker|error 75|is a symbolic link that leads to no file" \
+    "fifo_linked_marker|error 75|is a symbolic link to a FIFO, not a regular file" \
+    "folder_marker|error 75|is a folder, not a regular file" \
+    "dangling_day_file|error 75|is a symbolic link that leads to no file" \
+    "fifo_readings|error 75|is a FIFO, not a regular file" \
+    "missing_readings|missing data|" \
+    "short_plan|missing data|"
+}
+
+# Files the user may not open for writing, and a folder the user may not write, as a user whom
+# the permissions bind: error 75 at start-up, as status and check say, with what to do.
+tool_predicts_the_program_for_another_user() {
+  (($(id -u) == 0)) || skip_case "needs root, to give the files of a folder another owner"
+  other_user
+  RUN_AS=("${OTHER_USER[@]}")
+  if ! "${RUN_AS[@]}" test -x "$TOLVENAR_DATA_BIN"; then
+    local copy
+    copy=$E2E_TMP/bin/$(basename "$TOLVENAR_DATA_BIN")
+    if ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_DATA_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
+      fail "could not copy $TOLVENAR_DATA_BIN to $copy"
+    fi
+    TOLVENAR_DATA_BIN=$copy
+  fi
+  predictions_hold "read_only_day_file|error 75|make it readable and writable: chmod u+rw" \
+    "others_day_file|error 75|it belongs to root: have it made yours" \
+    "unwritable_folder|error 75|you may not create files in" \
+    "empty_marker_in_unwritable_folder|error 75|you may not remove it from" \
+    "others_empty_marker_in_sticky_folder|error 75|you may not remove it from"
+}
+
 run_case not_regular_files
 run_case linked_empty_marker_stays
 run_case hard_linked_marker
 run_case no_room_for_a_file
 run_case tool_predicts_the_program
+run_case tool_predicts_the_program_for_another_user
 e2e_finish

@@ -211,7 +211,8 @@ skip_case() {
 # command words that run a program as user 65534 when root runs the tests (root is not bound),
 # and to nothing for an ordinary user. A build in a private folder (a clone under root's home)
 # is out of that user's reach, so the case then runs copies of the program and the data tool.
-# Skips the case where that cannot be.
+# Skips the case where that cannot be. start_program puts these words in front of the clock
+# (E2E_CLOCK_SCRIPT), so that user's program has the case's date too.
 other_user() {
   try_other_user || skip_case "$OTHER_USER_MISSING, which this case needs as root"
 }

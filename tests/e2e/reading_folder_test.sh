@@ -74,5 +74,37 @@ folder_round_trip() {
   finish_case 0
 }
 
+# Root looks after another user's folder (init --force, mark): the files stay that user's,
+# with their modes, and the user's tolvenar runs and marks there as before.
+folder_of_another_user() {
+  new_case folder_of_another_user
+  (($(id -u) == 0)) || skip_case "only root can work in another user's folder"
+  local nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  "${nobody[@]}" test -x "$TOLVENAR_BIN" 2>/dev/null ||
+    skip_case "user 65534 cannot run $TOLVENAR_BIN with setpriv"
+  tool init "$CASE_DIR" >/dev/null || fail "init failed"
+  printf ' 9  ' >"$CASE_DIR/marker"
+  chown -R 65534:65534 "$CASE_DIR"
+  chmod 600 "$CASE_DIR/marker"
+  chmod 640 "$CASE_DIR/splift.pas"
+  tool init "$CASE_DIR" --force >/dev/null || fail "init --force failed"
+  tool mark "$CASE_DIR" 41 >/dev/null || fail "mark failed"
+  local file want
+  for want in "marker 65534:65534 600" "splift.pas 65534:65534 640" "readings 65534:65534 644"; do
+    file=${want%% *}
+    [[ $(stat -c '%n %u:%g %a' "$CASE_DIR/$file") == "$CASE_DIR/$want" ]] ||
+      fail "$(stat -c '%n %u:%g %a' "$CASE_DIR/$file"), not $want"
+  done
+  cmp -s "$CASE_DIR/splift.pas" "$TOLVENAR_DEMO/splift.pas" || fail "init --force wrote other bytes"
+  [[ $(hex_of "$CASE_DIR/marker") == "20 34 31 20" ]] || fail "mark wrote $(hex_of "$CASE_DIR/marker")"
+  PANE_WRAP="${nobody[*]}" start_program $DATE
+  wait_for_screen "7:36:DAY #69 "
+  send_keys IC
+  wait_until 'marker " 42 "' hex_is "$CASE_DIR/marker" "20 34 32 20"
+  send_keys Escape
+  finish_case 0
+}
+
 run_case folder_round_trip
+run_case folder_of_another_user
 e2e_finish

@@ -175,10 +175,12 @@ FolderLock lockFolder(int dirFd) {
   if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
     return FolderLock::Alone;
   }
-  for (int attempt = 0; attempt < 200 && errno == EWOULDBLOCK; ++attempt) {
+  int error = errno;
+  for (int attempt = 0; attempt < 200 && error == EWOULDBLOCK; ++attempt) {
     if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0) {
       return FolderLock::Shared;
     }
+    error = errno;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return FolderLock::None;

@@ -159,14 +159,14 @@ std::optional<StartupStop> startupStop(const Folder& folder, const FolderFile& f
                        folder.path(file) + " cannot be read: " + ending(probe.readRefusal)};
   }
   if (isMarker(file) && !probe.creates && probe.length == 0 && probe.plainFile &&
-      probe.folderRefusal != 0) {
+      probe.removalRefusal != 0) {
     return StartupStop{
-        probe.folderRefusal, file.name,
+        probe.removalRefusal, file.name,
         std::string("empty, and tolvenar removes an empty marker at start-up, but ") +
-            (probe.folderRefusal == platform::kWriteProtected
+            (probe.removalRefusal == platform::kWriteProtected
                  ? folderName + " is on a write-protected medium"
-                 : "you may not remove files in " + folderName) +
-            ": " + ending(probe.folderRefusal)};
+                 : "you may not remove it from " + folderName) +
+            ": " + ending(probe.removalRefusal)};
   }
   return std::nullopt;
 }

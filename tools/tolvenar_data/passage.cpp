@@ -161,7 +161,10 @@ std::optional<int> smallNumber(std::string_view digits) {
   return value;
 }
 
-// "C" or "C:V"; a missing verse is 0.
+// A chapter given without a verse: the whole chapter (verse 0 is no verse of it).
+constexpr int kNoVerse = -1;
+
+// "C" or "C:V"; a missing verse is kNoVerse.
 bool chapterAndVerse(std::string_view text, int& chapter, int& verse) {
   const std::size_t colon = text.find(':');
   const std::optional<int> c = smallNumber(text.substr(0, colon));
@@ -169,12 +172,12 @@ bool chapterAndVerse(std::string_view text, int& chapter, int& verse) {
     return false;
   }
   chapter = *c;
-  verse = 0;
+  verse = kNoVerse;
   if (colon == std::string_view::npos) {
     return true;
   }
   const std::optional<int> v = smallNumber(text.substr(colon + 1));
-  verse = v.value_or(0);
+  verse = v.value_or(kNoVerse);
   return v.has_value();
 }
 
@@ -211,7 +214,7 @@ std::string passageOf(int book, std::string_view span, Passage& passage) {
     lastVerse = firstVerse;
   } else {
     const std::string_view end = span.substr(dash + 1);
-    if (firstVerse != 0 && end.find(':') == std::string_view::npos) {
+    if (firstVerse != kNoVerse && end.find(':') == std::string_view::npos) {
       // "119:1-88": verses of one chapter.
       const std::optional<int> v = smallNumber(end);
       if (!v) {
@@ -230,8 +233,8 @@ std::string passageOf(int book, std::string_view span, Passage& passage) {
              (chapters == 1 ? " chapter" : " chapters") + ", not " + std::to_string(chapter);
     }
   }
-  firstVerse = firstVerse == 0 ? 1 : firstVerse;
-  lastVerse = lastVerse == 0 ? verseCount(book, lastChapter) : lastVerse;
+  firstVerse = firstVerse == kNoVerse ? 1 : firstVerse;
+  lastVerse = lastVerse == kNoVerse ? verseCount(book, lastChapter) : lastVerse;
   for (const auto& [chapter, verse] :
        {std::pair{firstChapter, firstVerse}, std::pair{lastChapter, lastVerse}}) {
     const int verses = verseCount(book, chapter);
@@ -259,16 +262,12 @@ std::string parsePart(std::string_view part, Passage& passage) {
     }
     text += part[i];
   }
-  std::size_t start = text.size();
-  while (start > 0 && text.find_first_of("0123456789:-", start - 1) == start - 1) {
-    --start;
-  }
-  // A number within the name ("1 John") stays with it: the span follows a blank or a letter.
-  while (start < text.size() && start > 0 && text[start - 1] != ' ' &&
-         !(text[start - 1] >= 'A' && text[start - 1] <= 'Z') &&
-         !(text[start - 1] >= 'a' && text[start - 1] <= 'z')) {
-    ++start;
-  }
+  // The chapters and verses begin at the first digit or sign after the book's own number
+  // ("1 John 3"): all after it is theirs, so that "Gen 1, 3" is a book with no chapters in it.
+  std::size_t start = text.find_first_not_of("0123456789");
+  start =
+      start == std::string::npos ? std::string::npos : text.find_first_of("0123456789:-", start);
+  start = start == std::string::npos ? text.size() : start;
   const std::string_view name = trimmed(std::string_view(text).substr(0, start));
   const std::string_view span = std::string_view(text).substr(start);
   const std::optional<int> book = findBook(name);
@@ -377,7 +376,10 @@ std::string checkPrinted(std::string_view printed, const std::vector<Passage>& p
   advance(true);
   auto name = [](const Place& place) { return verseName(place.book, place.chapter, place.verse); };
 
-  Place heading;
+  // The program heads a chapter when it comes to another one or to a verse 1, and it begins as
+  // though Genesis 1 had just been headed: verses of Genesis 1 from verse 2 on come first
+  // without a heading.
+  Place heading{0, 1, 0};
   Place last;
   while (!printed.empty()) {
     const std::size_t end = printed.find('\n');
@@ -408,7 +410,7 @@ std::string checkPrinted(std::string_view printed, const std::vector<Passage>& p
     const std::size_t after = line.find(' ', digits);
     const std::optional<int> verse =
         digits == 2 ? smallNumber(line.substr(digits, after - digits)) : std::nullopt;
-    if (!verse || heading.book < 0) {
+    if (!verse) {
       return "bible printed a line that is no verse: " + quoted(line);
     }
     const Place place{heading.book, heading.chapter, *verse};

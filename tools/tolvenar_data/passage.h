@@ -53,9 +53,9 @@ std::string bibleSpec(const Passage& passage);
 std::string verseName(int book, int chapter, int verse);
 
 // Checks what the bible program printed with -l0 (above each chapter an empty line, the book's
-// printed name and the chapter, an empty line; then one line a verse, "  N text") against the
-// passages: every verse they hold, in order, and nothing else. Gives what is wrong, empty when
-// nothing is.
+// printed name and the chapter, an empty line; then one line a verse, "  N text"; verses before
+// any heading are of Genesis 1) against the passages: every verse they hold, in order, and
+// nothing else. Gives what is wrong, empty when nothing is.
 std::string checkPrinted(std::string_view printed, const std::vector<Passage>& passages);
 
 }  // namespace datatool

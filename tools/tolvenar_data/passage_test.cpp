@@ -74,6 +74,12 @@ TEST(ReadingReference, WhatIsNoPassageIsSaidSo) {
       {"Gen 1:", "'1:' is not chapters or verses"},
       {"Gen 0", "not 0"},
       {"Gen 1000", "'1000' is not chapters or verses"},
+      {"Gen 1:0", "Gen 1:0: Genesis 1 has 31 verses, not 0"},
+      {"Gen 1-2:0", "Genesis 2 has 25 verses, not 0"},
+      // A book with something after it that is no chapter or verse is said to be that.
+      {"Gen 1, 3", "'1, 3' is not chapters or verses"},
+      {"Matt 5-7 (Sermon)", "'5-7 (Sermon)' is not chapters or verses"},
+      {"1 John 1 2", "'1 2' is not chapters or verses"},
   };
   for (const auto& [reference, error] : cases) {
     SCOPED_TRACE(reference);
@@ -144,6 +150,27 @@ TEST(ReadingReference, EveryBookAsTheInstalledBibleProgramKnowsIt) {
   EXPECT_EQ(verses, 31102);
 }
 
+// Passages that begin or end within a chapter, as a plan of the reader's own may name them,
+// printed by the installed program as they were asked for.
+TEST(ReadingReference, PartsOfChaptersAsTheInstalledBibleProgramPrintsThem) {
+  for (const char* reference :
+       {"Gen 1:26-2:3", "Gen 1:2", "Ps 119:1-88", "Phil 2:5-11", "Gen 1:1; Gen 1:3-5"}) {
+    SCOPED_TRACE(reference);
+    const ParsedReference parsed = parseReference(reference);
+    ASSERT_EQ(parsed.error, "");
+    std::vector<std::string> argv = {"bible", "-l0"};
+    for (const std::string& spec : specsOf(parsed)) {
+      argv.push_back(spec);
+    }
+    const ProgramRun run = runCollecting(argv);
+    if (run.startError == ENOENT) {
+      GTEST_SKIP() << "the bible program is not installed (Debian package bible-kjv)";
+    }
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(checkPrinted(run.out, parsed.passages), "");
+  }
+}
+
 // The passages as the program prints them with -l0.
 std::string printed(const std::vector<std::tuple<std::string, int, std::vector<int>>>& chapters) {
   std::string text;
@@ -189,7 +216,12 @@ TEST(PrintedPassage, OnlyTheVersesAskedForPass) {
       {"a line of something else", "Jude", "\nJude 1\n\nBad Book: 'x'\n",
        "bible printed a line that is no chapter heading: 'Bad Book: 'x''"},
       {"a heading of no book", "Jude", "\nApocrypha 1\n\n  1 Text.\n", "no chapter heading"},
-      {"a verse without a heading", "Jude", "  1 Text.\n", "no verse"},
+      // Verses before any heading are Genesis 1 to the bible program, which heads that
+      // chapter only when it begins at verse 1: the trap's own output, and a passage within it.
+      {"a verse without a heading", "Jude", "  2 Text.\n",
+       "bible printed Genesis 1:2 where Jude 1:1 belongs"},
+      {"begun within Genesis 1", "Gen 1:30-2:1",
+       "  30 Text.\n  31 Text.\n" + printed({{"Genesis", 2, {1}}}), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

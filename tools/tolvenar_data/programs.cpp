@@ -17,9 +17,6 @@ namespace datatool {
 
 namespace {
 
-// More than any passage the bible program prints (the Psalms are 250 kB).
-constexpr std::size_t kMaxOutput = 16u * 1024 * 1024;
-
 class Pipe {
  public:
   Pipe() {
@@ -148,7 +145,7 @@ ProgramRun runCollecting(const std::vector<std::string>& argv) {
   std::string* into[2] = {&run.out, &run.err};
   int open = 2;
   char buffer[65536];
-  while (open > 0) {
+  while (open > 0 && !run.overran) {
     if (::poll(ends, 2, -1) < 0) {
       if (errno == EINTR) {
         continue;
@@ -168,8 +165,11 @@ ProgramRun runCollecting(const std::vector<std::string>& argv) {
         --open;
         continue;
       }
-      if (into[i]->size() < kMaxOutput) {
-        into[i]->append(buffer, static_cast<std::size_t>(n));
+      into[i]->append(buffer, static_cast<std::size_t>(n));
+      if (into[i]->size() > kMaxOutput) {
+        run.overran = true;
+        ::kill(pid, SIGKILL);
+        break;
       }
     }
   }

@@ -606,6 +606,24 @@ TEST_F(ReaderCommands, TodayIsQuietWhereNoFolderIsSetUp) {
   environment_.today = "01-01-1980";
   EXPECT_EQ(run({"today", dir_.string()}), kExitProblems);
   EXPECT_EQ(linesOf(err_.str()).size(), 1u) << err_.str();
+
+  // One line still, whatever the folder's name holds: a line break is written as an escape.
+  environment_.today = "03-10-2026";
+  const fs::path odd = temp_.path() / "two\nlines";
+  for (const bool made : {false, true}) {
+    if (made) {
+      fs::create_directories(odd);
+    }
+    for (const char* command : {"today", "read"}) {
+      if (!made && *command == 'r') {
+        continue;  // read says only that it is no folder, as every command does
+      }
+      SCOPED_TRACE(std::string(command) + (made ? " in the folder" : " without it"));
+      run({command, odd.string()});
+      EXPECT_EQ(linesOf(err_.str()).size(), 1u) << err_.str();
+      EXPECT_NE(err_.str().find("two\\x0alines"), std::string::npos) << err_.str();
+    }
+  }
 }
 
 TEST_F(ReaderCommands, WithoutAFolderTheCurrentOneIsMeant) {
@@ -773,6 +791,8 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
       {"an exit status", "exit 3", "3", kExitProblems,
        "tolvenar-data: " + asked + " failed (exit status 3)\n", true},
       {"a signal", "kill -KILL $$", "3", kExitProblems, "failed (signal 9)", true},
+      {"no end of text", "yes '  1 Verse.'", "3", kExitProblems,
+       "tolvenar-data: " + asked + " printed more than 16 MB, more than the whole Bible\n", true},
       {"the wrong passage", "printf '\\nGenesis 1\\n\\n  2 And the earth.\\n'", "3", kExitProblems,
        "tolvenar-data: plan day 3 (\"2 Thess 1; Jude\"), asked for as 2Thess1:1-1:12 "
        "Jude1:1-1:25: bible printed Genesis 1:2 where 2 Thessalonians 1:1 belongs\n",
@@ -796,40 +816,61 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
   }
 }
 
-// The installed King James text itself: a day of two books shows both, whole, in order.
+// The installed King James text itself: a day of two books shows both, whole, in order, and
+// each chapter under its heading, the first one too when bible prints none above it.
 TEST_F(ReaderCommands, ReadShowsBothPassagesOfADayInOrder) {
   if (!bibleInstalled()) {
     GTEST_SKIP() << "the bible program is not installed (Debian package bible-kjv)";
   }
+  struct Chapter {
+    std::string heading;
+    int first;
+    int last;
+  };
+  struct Case {
+    const char* reference;
+    std::vector<Chapter> chapters;
+    const char* text;  // the beginning of the first verse
+  };
+  const Case cases[] = {
+      {"1 Kgs 22; 2 Kgs 1",
+       {{"1 Kings 22", 1, 53}, {"2 Kings 1", 1, 18}},
+       "  1 And they continued three years without war"},
+      {"Gen 1:26-2:3", {{"Genesis 1", 26, 31}, {"Genesis 2", 1, 3}}, "  26 And God said"},
+  };
   makeFolder();
-  std::string readings = numberedReadings(366);
-  readings.replace(2 * 20, 20, readingRecord("1 Kgs 22; 2 Kgs 1"));
-  writeFile((dir_ / "readings").string(), readings);
-  ASSERT_EQ(run({"read", dir_.string(), "--day", "3"}), kExitOk) << said();
-  // The headings in order, and under each its verses from the first to the last.
-  std::vector<std::string> headings;
-  std::map<std::string, std::vector<int>> verses;
-  const std::vector<std::string> lines = linesOf(out_.str());
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "plan day 3 of 366: 1 Kgs 22; 2 Kgs 1");
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (!line.empty() && line[0] != ' ' && lines[i - 1].empty()) {
-      headings.push_back(line);
-    } else if (line.starts_with("  ") && !headings.empty()) {
-      verses[headings.back()].push_back(std::stoi(line.substr(2)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference);
+    std::string readings = numberedReadings(366);
+    readings.replace(2 * 20, 20, readingRecord(c.reference));
+    writeFile((dir_ / "readings").string(), readings);
+    ASSERT_EQ(run({"read", dir_.string(), "--day", "3"}), kExitOk) << said();
+    // The headings in order, and under each its verses from the first to the last.
+    std::vector<std::string> headings;
+    std::map<std::string, std::vector<int>> verses;
+    const std::vector<std::string> lines = linesOf(out_.str());
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "plan day 3 of 366: " + std::string(c.reference));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (!line.empty() && line[0] != ' ' && lines[i - 1].empty()) {
+        headings.push_back(line);
+      } else if (line.starts_with("  ")) {
+        verses[headings.empty() ? "" : headings.back()].push_back(std::stoi(line.substr(2)));
+      }
     }
-  }
-  EXPECT_EQ(headings, (std::vector<std::string>{"1 Kings 22", "2 Kings 1"}));
-  for (const auto& [heading, last] : {std::pair{"1 Kings 22", 53}, std::pair{"2 Kings 1", 18}}) {
-    SCOPED_TRACE(heading);
-    std::vector<int> all(static_cast<std::size_t>(last));
-    for (int verse = 1; verse <= last; ++verse) {
-      all[static_cast<std::size_t>(verse - 1)] = verse;
+    std::vector<std::string> expectedHeadings;
+    std::map<std::string, std::vector<int>> expectedVerses;
+    for (const Chapter& chapter : c.chapters) {
+      expectedHeadings.push_back(chapter.heading);
+      for (int verse = chapter.first; verse <= chapter.last; ++verse) {
+        expectedVerses[chapter.heading].push_back(verse);
+      }
     }
-    EXPECT_EQ(verses[heading], all);
+    EXPECT_EQ(headings, expectedHeadings);
+    EXPECT_EQ(verses, expectedVerses);
+    EXPECT_TRUE(lines[4].starts_with(c.text)) << lines[4];
   }
-  EXPECT_NE(out_.str().find("  1 And they continued three years without war"), std::string::npos);
 }
 
 }  // namespace

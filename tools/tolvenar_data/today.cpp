@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string folderName(const fs::path& dir) {
-  return dir == "." ? "the current folder" : dir.string();
+  return dir == "." ? "the current folder" : shown(dir);
 }
 
 // Terminal colours, only ever around the tool's own text or glyphs made from data.
@@ -76,7 +76,7 @@ int runToday(const Command& command, Context& context) {
   const std::string_view headingField = std::string_view(record).substr(kTextWidth);
   const std::optional<std::string> reading = readingOf(files.readings, marker.next);
   if (isAbsentField(headingField) || !reading) {
-    err << "tolvenar-data: " << (dir / (reading ? kDayFileName : kReadingFileName)).string()
+    err << "tolvenar-data: " << shown(dir / (reading ? kDayFileName : kReadingFileName))
         << " does not hold "
         << (reading ? "day " + std::to_string(dayOfYear)
                     : "plan day " + std::to_string(marker.next))
@@ -174,15 +174,14 @@ int runRead(const Command& command, Context& context) {
     return kExitProblems;
   }
   if (!files.readings) {
-    err << "tolvenar-data: " << (dir / kReadingFileName).string()
-        << ": not found; tolvenar-data init " << shellWord(dir.string())
-        << " sets up a reading folder\n";
+    err << "tolvenar-data: " << shown(dir / kReadingFileName) << ": not found; tolvenar-data init "
+        << shellWord(dir.string()) << " sets up a reading folder\n";
     return kExitProblems;
   }
   const int planDay = day ? *day : readMarker(files.marker).next;
   const std::optional<std::string> reading = readingOf(files.readings, planDay);
   if (!reading) {
-    err << "tolvenar-data: " << (dir / kReadingFileName).string() << " does not hold plan day "
+    err << "tolvenar-data: " << shown(dir / kReadingFileName) << " does not hold plan day "
         << planDay << '\n';
     return kExitProblems;
   }
@@ -210,6 +209,11 @@ int runRead(const Command& command, Context& context) {
   for (std::size_t i = 2; i < argv.size(); ++i) {
     asked += (i > 2 ? " " : "") + argv[i];
   }
+  if (bible.overran) {
+    err << "tolvenar-data: bible " << asked << " printed more than " << kMaxOutput / (1024 * 1024)
+        << " MB, more than the whole Bible\n";
+    return kExitProblems;
+  }
   if (bible.status != 0 || !bible.err.empty()) {
     err << "tolvenar-data: bible " << asked << " failed"
         << (bible.signal != 0   ? " (signal " + std::to_string(bible.signal) + ")"
@@ -223,11 +227,14 @@ int runRead(const Command& command, Context& context) {
     return kExitProblems;
   }
 
+  // bible prints no heading above Genesis 1 begun after its first verse; the reader gets one.
+  const std::string firstHeading =
+      bible.out.starts_with(' ') ? "\n" + std::string(bibleBooks()[0].printedName) + " 1\n\n" : "";
   const int width = context.environment.columns;
-  const std::string text =
-      layOut("plan day " + std::to_string(planDay) + " of " +
-                 std::to_string(planLength(*files.readings)) + ": " + *reading + "\n" + bible.out,
-             width);
+  const std::string text = layOut("plan day " + std::to_string(planDay) + " of " +
+                                      std::to_string(planLength(*files.readings)) + ": " +
+                                      *reading + "\n" + firstHeading + bible.out,
+                                  width);
   if (!context.environment.outIsTerminal) {
     context.out << text;
     return kExitOk;
