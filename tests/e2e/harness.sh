@@ -208,27 +208,39 @@ skip_case() {
 }
 
 # For a case that needs a user whom the permissions of files bind: sets OTHER_USER to the
-# command words that run the program as user 65534 when root runs the tests (root is not
-# bound), and to nothing for an ordinary user. A build in a private folder (a clone under
-# root's home) is out of that user's reach, so the case then runs a copy of the program.
-# That user's program runs on the real clock, without libfaketime: its shared clock belongs to
-# root, and a process that has given up root now and then fails to open it and ends at once.
+# command words that run a program as user 65534 when root runs the tests (root is not bound),
+# and to nothing for an ordinary user. A build in a private folder (a clone under root's home)
+# is out of that user's reach, so the case then runs copies of the program and the data tool.
+# Skips the case where that cannot be. start_program puts these words in front of the clock
+# (E2E_CLOCK_SCRIPT), so that user's program has the case's date too.
 other_user() {
-  OTHER_USER=()
+  try_other_user || skip_case "$OTHER_USER_MISSING, which this case needs as root"
+}
+
+# The same, returning 1 where it cannot be, with the reason in OTHER_USER_MISSING.
+try_other_user() {
+  local variable copy
+  OTHER_USER=() OTHER_USER_MISSING=""
   (($(id -u) == 0)) || return 0
-  OTHER_USER=(env -u LD_PRELOAD setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${OTHER_USER[@]}" true 2>/dev/null ||
-    skip_case "cannot run as user 65534 with setpriv, which this case needs as root"
-  "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" && return 0
-  local copy
-  copy=$E2E_TMP/bin/$(basename "$TOLVENAR_BIN")
-  if [[ ! -x $copy ]] &&
-    ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
-    fail "could not copy $TOLVENAR_BIN to $copy"
+  OTHER_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  if ! "${OTHER_USER[@]}" true 2>/dev/null; then
+    OTHER_USER_MISSING="cannot run as user 65534 with setpriv"
   fi
-  TOLVENAR_BIN=$copy
-  "${OTHER_USER[@]}" test -x "$TOLVENAR_BIN" ||
-    skip_case "user 65534 can reach neither the program nor a copy in $E2E_TMP"
+  for variable in TOLVENAR_BIN TOLVENAR_DATA_BIN; do
+    [[ -z $OTHER_USER_MISSING && -n ${!variable:-} ]] || continue
+    "${OTHER_USER[@]}" test -x "${!variable}" && continue
+    copy=$E2E_TMP/bin/$(basename "${!variable}")
+    if [[ ! -x $copy ]] &&
+      ! { mkdir -p "$E2E_TMP/bin" && cp "${!variable}" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
+      fail "could not copy ${!variable} to $copy"
+    fi
+    "${OTHER_USER[@]}" test -x "$copy" ||
+      OTHER_USER_MISSING="user 65534 can reach neither ${!variable} nor a copy in $E2E_TMP"
+    printf -v "$variable" '%s' "$copy"
+  done
+  [[ -z $OTHER_USER_MISSING ]] && return 0
+  OTHER_USER=()
+  return 1
 }
 
 # Skips the case unless both kinds of read-only medium of PANE_MOUNT_RO can be made here: a
