@@ -4,8 +4,7 @@
 # arguments from outside are echoed with their control bytes escaped.
 source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
-[[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
-  e2e_die "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
+e2e_need_data_tool
 
 D=$TOLVENAR_DATA_BIN
 P=$TOLVENAR_BIN

@@ -4,8 +4,7 @@
 # another file; and what the data tool predicts of such folders, held against the program.
 source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
-[[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
-  e2e_die "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
+e2e_need_data_tool
 
 DATE=2026-12-21
 LEGEND="←→  previous/next              Ins  mark reading                      ESC  exit"
@@ -111,11 +110,6 @@ no_room_for_a_file() {
   done
 }
 
-# The data tool under the same clock.
-tool() {
-  # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
-  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" "$TOLVENAR_DATA_BIN" "$@"
-}
 
 # What a status or check text predicts of the start: "error N", "write-protect advice",
 # "missing data" or "plan day N" (the reading shown first).

@@ -172,6 +172,19 @@ e2e_faketime() {
   "${CLOCK[@]}" "$@"
 }
 
+# For the scripts that run the data tool as well: a missing one fails, as the program does.
+e2e_need_data_tool() {
+  [[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
+    e2e_die "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
+}
+
+# tool ARGS...: the data tool with its clock at 10:00 on the script's DATE.
+tool() {
+  # ASan must otherwise come first among preloaded libraries, and libfaketime preloads its own.
+  # shellcheck disable=SC2153 # DATE is the calling script's
+  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" "$TOLVENAR_DATA_BIN" "$@"
+}
+
 # What a run left: its pane (with what scrolled off), or its stderr, status and run script.
 show_run() {
   local what=$1 out=$2 session=$3

@@ -5,15 +5,10 @@
 # terminal; init takes over the empty files the program leaves where it found no data.
 source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
-[[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
-  e2e_die "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
+e2e_need_data_tool
 
 DATE=2026-03-10
 
-tool() {
-  # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
-  ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC e2e_faketime "$DATE 10:00:00" "$TOLVENAR_DATA_BIN" "$@"
-}
 
 # tool_in_pane [NAME=VALUE...] -- ARGS...: the tool in the case's pane, standard output a
 # terminal of 80x25; waits for it to end and leaves its exit status in CASE_OUT/pane-status.
