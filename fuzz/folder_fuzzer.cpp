@@ -31,6 +31,7 @@
 #include "platform/scripted_backend.h"
 #include "platform/system_date.h"
 #include "platform/text.h"
+#include "testing/files.h"
 #include "testing/fixtures.h"
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/cli.h"
@@ -83,15 +84,6 @@ Contents contentsOf(const fs::path& root) {
   return found;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // A printed path as the snapshot names it.
 std::string absolute(const std::string& printed) {
   return (printed.starts_with("/") ? fs::path(printed)
@@ -121,7 +113,7 @@ std::string withoutColours(const std::string& text) {
 }
 
 void expectPrintable(const std::string& text, const char* stream) {
-  for (const std::string& line : linesOf(text)) {
+  for (const std::string& line : testing_support::linesOf(text)) {
     FUZZ_EXPECT(platform::escapeControls(line) == line,
                 std::string(stream) + " holds a control byte: " + fuzz::printable(line));
   }
@@ -131,7 +123,7 @@ void expectPrintable(const std::string& text, const char* stream) {
 std::set<std::string> namedPaths(const std::string& text, std::string_view lead,
                                  std::string_view end) {
   std::set<std::string> paths;
-  for (const std::string& line : linesOf(text)) {
+  for (const std::string& line : testing_support::linesOf(text)) {
     if (line.starts_with(lead)) {
       const std::size_t stop = line.rfind(end);
       if (stop != std::string::npos && stop > lead.size()) {
@@ -190,7 +182,7 @@ std::string screenReading(const std::vector<std::string>& rows) {
 
 // The text after `lead` on the line that starts with it, or nothing.
 std::optional<std::string> lineAfter(const std::string& text, std::string_view lead) {
-  for (const std::string& line : linesOf(text)) {
+  for (const std::string& line : testing_support::linesOf(text)) {
     if (line.starts_with(lead)) {
       return line.substr(lead.size());
     }
@@ -368,14 +360,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::string> named;
   if (command == "show" && !dated && !environment.outIsTerminal) {
     FUZZ_EXPECT(screen.has_value(), "show printed a day screen, the program shows none");
-    FUZZ_EXPECT(linesOf(out.str()) == *screen, "show printed another screen than the program's");
+    FUZZ_EXPECT(testing_support::linesOf(out.str()) == *screen,
+                "show printed another screen than the program's");
   } else if (command == "status") {
     named = lineAfter(out.str(), "next reading: plan day ");
   } else if (command == "mark") {
     named = lineAfter(out.str(), "marked plan day ");
   } else if (command == "today" && !environment.outIsTerminal) {
     // Its last line, after the heading and the text, which may say anything.
-    const std::vector<std::string> lines = linesOf(out.str());
+    const std::vector<std::string> lines = testing_support::linesOf(out.str());
     FUZZ_EXPECT(!lines.empty() && lines.back().starts_with("plan day "),
                 "today does not end with the plan day");
     named = lines.back().substr(9);

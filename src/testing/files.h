@@ -1,4 +1,5 @@
-// Test support: a temporary working directory and whole-file reads and writes.
+// Test support: a temporary working directory, whole-file reads and writes, and the lines of a
+// printed text.
 #pragma once
 
 #include <unistd.h>
@@ -7,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace testing_support {
 
@@ -54,6 +57,16 @@ inline std::string readFile(const std::string& name) {
 
 inline bool fileExists(const std::string& name) {
   return std::filesystem::exists(name);
+}
+
+// The lines of `text`, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace testing_support

@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing_support::dayRecord;
+using testing_support::linesOf;
 using testing_support::readFile;
 using testing_support::readingRecord;
 using testing_support::writeFile;
@@ -40,15 +41,6 @@ std::string numberedReadings(int count, const std::string& prefix = "Reading ") 
     readings += readingRecord(prefix + std::to_string(n));
   }
   return readings;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 // The current folder for as long as it lives.
