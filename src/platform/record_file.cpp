@@ -565,7 +565,8 @@ bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
 
 FileProbe probeRecordFile(const std::string& folder, std::string_view name, std::size_t maxBytes) {
   FileProbe probe;
-  const UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: the program works in a folder it may search but not list, so the probe must too.
+  const UniqueFd dir(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) {
     probe.refusal = errorCodeForErrno(errno);
     return probe;
