@@ -617,11 +617,13 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
                     isPlainFile(entryInfo) && entryInfo.st_dev == info.st_dev &&
                     entryInfo.st_ino == info.st_ino;
   probe.length = static_cast<std::int64_t>(info.st_size);
-  const std::size_t wantedBytes =
-      std::min(maxBytes, static_cast<std::size_t>(std::max<std::int64_t>(probe.length, 0)));
-  probe.bytes.resize(wantedBytes);
+  // Read to the end, as the program's reads do, not to the size: a file whose size says nothing
+  // (those of /proc give 0) still gives bytes.
+  const std::size_t chunk = 65536;
   std::size_t done = 0;
-  while (done < wantedBytes) {
+  while (done < maxBytes) {
+    const std::size_t wantedBytes = std::min(maxBytes, done + chunk);
+    probe.bytes.resize(wantedBytes);
     const ssize_t got =
         pread(fd.get(), probe.bytes.data() + done, wantedBytes - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) {
