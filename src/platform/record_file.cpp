@@ -567,7 +567,8 @@ bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
 
 FileProbe probeRecordFile(const std::string& folder, std::string_view name, std::size_t maxBytes) {
   FileProbe probe;
-  const UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: the program works in a folder it may search but not list, so the probe must too.
+  const UniqueFd dir(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) {
     probe.refusal = errorCodeForErrno(errno);
     return probe;
@@ -619,11 +620,13 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
   probe.plainFile =
       entrySeen && isPlainFile(entryInfo) && identityOf(entryInfo) == identityOf(info);
   probe.length = static_cast<std::int64_t>(info.st_size);
-  const std::size_t wantedBytes =
-      std::min(maxBytes, static_cast<std::size_t>(std::max<std::int64_t>(probe.length, 0)));
-  probe.bytes.resize(wantedBytes);
+  // Read to the end, as the program's reads do, not to the size: a file whose size says nothing
+  // (those of /proc give 0) still gives bytes.
+  const std::size_t chunk = 65536;
   std::size_t done = 0;
-  while (done < wantedBytes) {
+  while (done < maxBytes) {
+    const std::size_t wantedBytes = std::min(maxBytes, done + chunk);
+    probe.bytes.resize(wantedBytes);
     const ssize_t got =
         pread(fd.get(), probe.bytes.data() + done, wantedBytes - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) {

@@ -814,6 +814,14 @@ TEST_F(RecordFileTest, ProbeMeetsWhatTheOpeningMeetsAndChangesNothing) {
        Kind::Folder,
        false,
        false},
+      // Its size says 0, but reading it gives bytes, as the program's reading does.
+      {"link to a file of /proc",
+       [] { fs::create_symlink("/proc/self/status", "marker"); },
+       "marker",
+       {"marker"},
+       Kind::Regular,
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

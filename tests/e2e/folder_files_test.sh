@@ -168,6 +168,10 @@ folder_others_day_file() { chown 65534:65534 . readings; }
 folder_unwritable_folder() { chown 65534:65534 splift.pas readings; }
 folder_empty_marker_in_unwritable_folder() { chown 65534:65534 splift.pas readings && : >marker && chown 65534:65534 marker; }
 folder_others_empty_marker_in_sticky_folder() { chown 65534:65534 splift.pas readings && chmod 1777 . && : >marker && chmod 666 marker; }
+# A folder the user may search but not list: the program cannot find a file in another letter
+# case there, and creates the file under its own name (or may not).
+folder_unlistable_folder() { chown 65534:65534 . readings && mv splift.pas SPLIFT.PAS && chmod 311 .; }
+folder_unlistable_unwritable_folder() { chown 65534:65534 readings && mv splift.pas SPLIFT.PAS && chmod 711 .; }
 
 # The tool's status and check, and a real start of the program in each folder of the rows
 # given ("folder|what the start shows|a text status says"), predict and show the same: the
@@ -259,7 +263,9 @@ tool_predicts_the_program_for_another_user() {
     "others_day_file|error 75|it belongs to root: have it made yours" \
     "unwritable_folder|error 75|you may not create files in" \
     "empty_marker_in_unwritable_folder|error 75|you may not remove it from" \
-    "others_empty_marker_in_sticky_folder|error 75|you may not remove it from"
+    "others_empty_marker_in_sticky_folder|error 75|you may not remove it from" \
+    "unlistable_folder|missing data|which splift.pas does not hold" \
+    "unlistable_unwritable_folder|error 75|you may not create files in"
 }
 
 run_case not_regular_files
