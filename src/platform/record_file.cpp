@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -540,6 +541,14 @@ bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
     raisePlatformError(kBadArgument);
   }
   checkPlainName(name);
+  // The data tool holds a lock on the folder while it writes there. Held exclusively from the
+  // check to the removal, it keeps a mark of the tool from being renamed into place in between
+  // and removed with the empty file; while a write of the tool is at work, the empty file is
+  // left for the next start to remove. A folder that cannot be locked is served unlocked.
+  const UniqueFd folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder && flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return false;
+  }
   std::optional<std::string> found = findEntry(AT_FDCWD, std::string(name));
   if (!found) {
     raisePlatformError(kFileNotFound);
