@@ -586,6 +586,12 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
   if (faccessat(dir.get(), ".", W_OK | X_OK, 0) != 0) {
     probe.folderRefusal = errorCodeForErrno(errno);
   }
+  // A folder removed while a shell is still in it takes no new file (creating one fails ENOENT).
+  struct stat folderState {};
+  if (probe.folderRefusal == 0 && fstat(dir.get(), &folderState) == 0 &&
+      folderState.st_nlink == 0) {
+    probe.folderRefusal = kPathNotFound;
+  }
   if (name.empty() || wanted.find('/') != std::string::npos ||
       wanted.find('\0') != std::string::npos) {
     probe.refusal = name.empty() ? kBadFileName : kPathNotFound;
