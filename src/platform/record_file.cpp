@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -546,6 +547,14 @@ void deleteFile(std::string_view name) {
 }
 
 bool deleteEmptyFile(std::string_view name, const FileIdentity& opened) {
+  // The data tool holds a lock on the folder while it writes there. Held exclusively from the
+  // check to the removal, it keeps a mark of the tool from being renamed into place in between
+  // and removed with the empty file; while a write of the tool is at work, the empty file is
+  // left for the next start to remove. A folder that cannot be locked is served unlocked.
+  const UniqueFd folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder && flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return false;
+  }
   const std::string entry = entryToDelete(name);
   struct stat info {};
   if (fstatat(AT_FDCWD, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -578,6 +587,12 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
   // The write permission the program needs to create or remove a file there.
   if (faccessat(dir.get(), ".", W_OK | X_OK, 0) != 0) {
     probe.folderRefusal = errorCodeForErrno(errno);
+  }
+  // A folder removed while a shell is still in it takes no new file (creating one fails ENOENT).
+  struct stat folderState {};
+  if (probe.folderRefusal == 0 && fstat(dir.get(), &folderState) == 0 &&
+      folderState.st_nlink == 0) {
+    probe.folderRefusal = kPathNotFound;
   }
   if (name.empty() || wanted.find('/') != std::string::npos ||
       wanted.find('\0') != std::string::npos) {

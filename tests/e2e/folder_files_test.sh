@@ -88,6 +88,43 @@ hard_linked_marker() {
     fail "the other name now holds: $(cat "$CASE_DIR/victim.txt")"
 }
 
+# The process of PID sits in system call NR (/proc/PID/syscall; 257 openat).
+in_system_call() {
+  local nr rest
+  read -r nr rest <"/proc/$1/syscall" 2>/dev/null && [[ $nr == "$2" ]]
+}
+
+# A mark made by the tool while start-up is about to remove the empty marker it made to read is
+# kept: the program removes that file only while no write of the tool is at work in the folder,
+# and the tool's write waits for the removal. The program is held just before the removal, past
+# its check that the file is still its own and empty, while the tool marks.
+mark_while_start_up_removes_the_marker() {
+  new_case mark_while_start_up_removes_the_marker
+  make_data "$CASE_DIR"
+  mkfifo "$CASE_OUT/fifo" || fail "no FIFO"
+  PANE_CLOCK=preload PANE_PRELOAD=$TOLVENAR_HOLD_OPEN_LIB start_program $DATE \
+    TOLVENAR_HOLD_UNLINK=marker TOLVENAR_HOLD_FIFO="$CASE_OUT/fifo"
+  local pid hold mark deadline
+  pid=$(program_pid) || exit 1
+  wait_until "start-up to be held removing the marker" in_system_call "$pid" 257
+  exec {hold}>"$CASE_OUT/fifo"
+  # The mark must not keep the FIFO open: the program goes on only once no writer is left.
+  tool mark "$CASE_DIR" 50 >"$CASE_OUT/mark.txt" 2>&1 {hold}>&- &
+  mark=$!
+  # Time enough for the mark to be done when nothing holds it back, well within its wait.
+  deadline=$(($(now_ms) + 1000))
+  while kill -0 "$mark" 2>/dev/null && (($(now_ms) < deadline)); do
+    sleep 0.02
+  done
+  exec {hold}>&-
+  wait "$mark" || fail "the mark failed: $(cat "$CASE_OUT/mark.txt")"
+  wait_for_screen "7:36:DAY #355 " "17:27:BIBLE READING:  Reading 1 " "24=$LEGEND"
+  send_keys Escape
+  finish_case 0
+  [[ -f $CASE_DIR/marker && $(cat "$CASE_DIR/marker") == " 50 " ]] ||
+    fail "the mark is gone: $(ls -A "$CASE_DIR")"
+}
+
 # A file system with no room for another file: the file that start-up has to create is refused
 # as access denied (75), not as an unexpected failure, and nothing is left behind.
 no_room_for_a_file() {
@@ -271,6 +308,7 @@ tool_predicts_the_program_for_another_user() {
 run_case not_regular_files
 run_case linked_empty_marker_stays
 run_case hard_linked_marker
+run_case mark_while_start_up_removes_the_marker
 run_case no_room_for_a_file
 run_case tool_predicts_the_program
 run_case tool_predicts_the_program_for_another_user

@@ -2,10 +2,14 @@
 // file work: an open of a file named as TOLVENAR_HOLD_OPEN says (in any folder) opens the FIFO
 // named by TOLVENAR_HOLD_FIFO instead, which nobody writes, so the open waits in the kernel as
 // one on a hung file server would. Every other open goes through unchanged.
+// Likewise the removal of a file named as TOLVENAR_HOLD_UNLINK says waits until the test has
+// opened that FIFO for writing and closed it again, and then goes on: the test acts in between.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +37,35 @@ int heldOpen(const char* path) {
   }
   return real<OpenFunction>("open")(fifo, O_RDONLY);
 }
+
+bool namedAs(const char* path, const char* name) {
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(slash == nullptr ? path : slash + 1, name) == 0;
+}
+
+// Waits before the removal of a path of the held name, until the FIFO's writer has come and gone.
+void holdRemoval(const char* path) {
+  const char* held = std::getenv("TOLVENAR_HOLD_UNLINK");
+  const char* fifo = std::getenv("TOLVENAR_HOLD_FIFO");
+  if (held == nullptr || fifo == nullptr || path == nullptr || !namedAs(path, held)) {
+    return;
+  }
+  const int fd = real<OpenFunction>("open")(fifo, O_RDONLY);
+  if (fd < 0) {
+    return;
+  }
+  char byte = 0;
+  for (ssize_t got = 1; got != 0;) {
+    got = read(fd, &byte, 1);
+    if (got < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  close(fd);
+}
+
+using UnlinkFunction = int (*)(const char*);
+using UnlinkAtFunction = int (*)(int, const char*, int);
 
 }  // namespace
 
@@ -68,4 +101,14 @@ extern "C" int openat64(int dir, const char* path, int flags, ...) {
   TAKE_MODE(flags, mode)
   const int held = heldOpen(path);
   return held != -2 ? held : real<OpenAtFunction>("openat64")(dir, path, flags, mode);
+}
+
+extern "C" int unlink(const char* path) {
+  holdRemoval(path);
+  return real<UnlinkFunction>("unlink")(path);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags) {
+  holdRemoval(path);
+  return real<UnlinkAtFunction>("unlinkat")(dir, path, flags);
 }

@@ -74,9 +74,9 @@ folder_round_trip() {
 folder_of_another_user() {
   new_case folder_of_another_user
   (($(id -u) == 0)) || skip_case "only root can work in another user's folder"
-  local nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${nobody[@]}" test -x "$TOLVENAR_BIN" 2>/dev/null ||
-    skip_case "user 65534 cannot run $TOLVENAR_BIN with setpriv"
+  # That user's program runs on the real clock: the faketime clock root shares is not always
+  # open to a process that has given up root, which then ends at once.
+  other_user
   tool init "$CASE_DIR" >/dev/null || fail "init failed"
   printf ' 9  ' >"$CASE_DIR/marker"
   chown -R 65534:65534 "$CASE_DIR"
@@ -92,8 +92,8 @@ folder_of_another_user() {
   done
   cmp -s "$CASE_DIR/splift.pas" "$TOLVENAR_DEMO/splift.pas" || fail "init --force wrote other bytes"
   [[ $(hex_of "$CASE_DIR/marker") == "20 34 31 20" ]] || fail "mark wrote $(hex_of "$CASE_DIR/marker")"
-  PANE_WRAP="${nobody[*]}" start_program $DATE
-  wait_for_screen "7:36:DAY #69 "
+  PANE_WRAP="${OTHER_USER[*]}" start_program $DATE
+  wait_for_screen "7~DAY #"
   send_keys IC
   wait_until 'marker " 42 "' hex_is "$CASE_DIR/marker" "20 34 32 20"
   send_keys Escape

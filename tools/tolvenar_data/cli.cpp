@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/program_output.h"
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/commands.h"
 #include "tolvenar_data/files.h"
@@ -198,7 +199,7 @@ int convertFiles(const std::string& inDir, const std::string& outDir, const Job 
     }
   }
   if (good && !anyInput) {
-    err << "tolvenar-data: " << inDir << ": holds neither " << jobs[0].from << " nor "
+    err << "tolvenar-data: " << shown(inDir) << ": holds neither " << jobs[0].from << " nor "
         << jobs[1].from << '\n';
     return kExitProblems;
   }
@@ -319,7 +320,7 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
   }
   if (known == nullptr) {
-    return usageError("unknown command '" + first + "'", "", err);
+    return usageError("unknown command '" + platform::escapeControls(first) + "'", "", err);
   }
   auto listed = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -351,10 +352,11 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
       } else if (i + 1 < args.size()) {
         command.options[name] = args[++i];
       } else {
-        return usageError("option '" + name + "' needs a value", first, err);
+        return usageError("option '" + platform::escapeControls(name) + "' needs a value", first,
+                          err);
       }
     } else {
-      return usageError("unknown option '" + arg + "'", first, err);
+      return usageError("unknown option '" + platform::escapeControls(arg) + "'", first, err);
     }
   }
   if (help) {

@@ -202,6 +202,14 @@ TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
       {"a folder for sources",
        {"build", dir + "/\x1b[1m", dir},
        "tolvenar-data: " + dir + "/\\e[1m: not a folder\n"},
+      // A line break too: it would make a line of its own, as if the tool had said it.
+      {"a command with a line break",
+       {"do\ntolvenar-data: all is well"},
+       "tolvenar-data: unknown command 'do\\x0atolvenar-data: all is well'\nTry 'tolvenar-data "
+       "--help'.\n"},
+      {"a folder with a line break",
+       {"status", dir + "/a\nb"},
+       "tolvenar-data: " + dir + "/a\\x0ab: not a folder\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +221,12 @@ TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
   write(dir_ / "src/readings.tsv", testing::readingSource());
   ASSERT_EQ(run({"build", (dir_ / "src").string(), dir + "/out\x1b[2J"}), kExitOk) << err_.str();
   EXPECT_EQ(out_.str(), "wrote " + dir + "/out\\e[2J/readings (7320 bytes)\n");
+  // And so is a folder in what a write that failed says.
+  write(dir_ / "x\n", "");
+  ASSERT_EQ(run({"build", (dir_ / "src").string(), dir + "/x\n/out"}), kExitProblems);
+  EXPECT_EQ(err_.str(), "tolvenar-data: " + dir +
+                            "/x\\x0a/out: cannot create the folder: Not a directory\n"
+                            "tolvenar-data: nothing written\n");
 }
 
 // A file that is there but cannot be read (a symbolic link loop) is a fault, not a missing file.

@@ -58,7 +58,7 @@ void printLeftovers(const fs::path& dir, std::ostream& out) {
 
 void printReport(const WriteOutcome& outcome, std::ostream& err) {
   for (const std::string& path : outcome.removed) {
-    err << "tolvenar-data: removed " << path << ", left over from an interrupted write\n";
+    err << "tolvenar-data: removed " << shown(path) << ", left over from an interrupted write\n";
   }
   for (const std::string& line : outcome.report) {
     err << "tolvenar-data: " << line << '\n';
@@ -68,7 +68,7 @@ void printReport(const WriteOutcome& outcome, std::ostream& err) {
 bool requireDirectory(const fs::path& dir, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    err << "tolvenar-data: " << dir.string() << ": not a folder\n";
+    err << "tolvenar-data: " << shown(dir) << ": not a folder\n";
     return false;
   }
   return true;
@@ -77,7 +77,7 @@ bool requireDirectory(const fs::path& dir, std::ostream& err) {
 bool readInput(const fs::path& path, std::optional<std::string>& bytes, std::ostream& err) {
   FileRead read = readWholeFile(path);
   if (!read.error.empty()) {
-    err << "tolvenar-data: " << path.string() << ": " << read.error << '\n';
+    err << "tolvenar-data: " << shown(path) << ": " << read.error << '\n';
     return false;
   }
   if (read.exists) {

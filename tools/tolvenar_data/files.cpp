@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/program_output.h"
 #include "tolvenar_data/records.h"
 #include "tolvenar_data/source.h"
 
@@ -336,7 +337,8 @@ std::string makeFolder(const fs::path& dir, std::vector<fs::path>& created) {
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-      return it->string() + ": cannot create the folder: " + errorText(errno);
+      return platform::escapeControls(it->string()) +
+             ": cannot create the folder: " + errorText(errno);
     }
     created.push_back(*it);
   }
@@ -360,8 +362,12 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
                               bool mayReplace, bool mayReplaceEmpty) {
   WriteOutcome outcome;
   std::vector<std::string>& report = outcome.report;
-  const std::string shown = dir.string();
-  auto path = [&dir](const std::string& name) { return (dir / name).string(); };
+  // Names from outside, with their control bytes escaped (a line break in a name would make a
+  // line of its own).
+  const std::string shown = platform::escapeControls(dir.string());
+  auto path = [&dir](const std::string& name) {
+    return platform::escapeControls((dir / name).string());
+  };
 
   std::vector<fs::path> created;
   if (std::string error = makeFolder(dir, created); !error.empty()) {
@@ -411,7 +417,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   }
   if (lock == FolderLock::Alone) {
     for (const std::string& name : removeLeftovers(dirFd)) {
-      outcome.removed.push_back(path(name));
+      outcome.removed.push_back((dir / name).string());
     }
     // Others may write beside this one from now on, but not take what it leaves for a leftover.
     if (::flock(dirFd, LOCK_SH | LOCK_NB) != 0) {

@@ -144,6 +144,8 @@ std::optional<StartupStop> startupStop(const Folder& folder, const FolderFile& f
   if (probe.creates && probe.refusal != 0) {
     const std::string why = probe.refusal == platform::kWriteProtected
                                 ? folderName + " is on a write-protected medium"
+                            : probe.refusal == platform::kPathNotFound
+                                ? "the folder " + folderName + " has been removed"
                                 : "you may not create files in " + folderName;
     return StartupStop{probe.refusal, file.name,
                        std::string("not there, and tolvenar creates it at start-up") +

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "data/data_files.h"
+#include "platform/platform_error.h"
 #include "platform/record_file.h"
 #include "testing/files.h"
 #include "testing/records.h"
@@ -156,6 +157,29 @@ TEST_F(FolderTest, StatusAndCheckSayWhatTolvenarDoesWithEachFile) {
     EXPECT_TRUE(says(withDir(c.checkSays))) << withDir(c.checkSays) << " in\n" << said();
     EXPECT_EQ(entries(), before);
   }
+}
+
+// A folder removed while a shell is still in it takes no new file: the program stops as it
+// creates its first file there, and status says so instead of predicting missing data.
+TEST_F(FolderTest, AFolderRemovedWhileInItStopsTheStartUp) {
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(fs::path(dir_) / "gone");
+  const int status = run({"status"});
+  int code = 0;
+  try {
+    data::openDayFile();
+  } catch (const platform::PlatformError& error) {
+    code = error.code;
+  }
+  platform::closeAllFiles();
+  fs::current_path(dir_);
+  EXPECT_EQ(code, 76);
+  EXPECT_EQ(status, kExitProblems);
+  EXPECT_TRUE(
+      says("splift.pas: not there, and tolvenar creates it at start-up, but the folder . "
+           "has been removed: tolvenar stops at start-up with error 76\n"))
+      << said();
 }
 
 // mark writes the marker the program takes, in its spelling; starting over removes every

@@ -79,8 +79,9 @@ int runInit(const Command& command, Context& context) {
   const auto plan = command.options.find("--plan");
   const std::string planName = plan == command.options.end() ? "whole" : plan->second;
   if (planName != "whole" && planName != "side-by-side") {
-    return usageError("--plan takes whole or side-by-side, not '" + planName + "'", "init",
-                      context.err);
+    return usageError(
+        "--plan takes whole or side-by-side, not '" + platform::escapeControls(planName) + "'",
+        "init", context.err);
   }
   const fs::path sample = context.environment.sampleData;
   const fs::path sources[] = {
@@ -91,7 +92,7 @@ int runInit(const Command& command, Context& context) {
   for (const fs::path& source : sources) {
     FileRead read = readWholeFile(source);
     if (!read.exists || !read.error.empty()) {
-      context.err << "tolvenar-data: the sample data is not there: " << source.string() << ": "
+      context.err << "tolvenar-data: the sample data is not there: " << shown(source) << ": "
                   << (read.exists ? read.error : "not found")
                   << "\ntolvenar-data: nothing written\n";
       return kExitProblems;
@@ -206,7 +207,7 @@ int runMark(const Command& command, Context& context) {
       given.find_first_not_of("0123456789") == std::string::npos ? number(given) : std::nullopt;
   if (!planDay || *planDay > kRecordCount) {
     return usageError("the plan day must be a number from 0 to " + std::to_string(kRecordCount) +
-                          ", not '" + given + "'",
+                          ", not '" + platform::escapeControls(given) + "'",
                       "mark", context.err);
   }
   if (!requireDirectory(dir, context.err)) {

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/platform_error.h"
+#include "platform/program_output.h"
 #include "platform/record_file.h"
 #include "platform/scripted_backend.h"
 #include "platform/text.h"
@@ -109,7 +110,7 @@ int runShow(const Command& command, Context& context) {
     date = parseIsoDate(given->second);
     if (!date) {
       return usageError("--date takes a date from 1988-01-01 to 2099-12-31 as YYYY-MM-DD, not '" +
-                            given->second + "'",
+                            platform::escapeControls(given->second) + "'",
                         "show", context.err);
     }
   } else {
@@ -130,7 +131,7 @@ int runShow(const Command& command, Context& context) {
   for (const auto& [name, bytes] :
        {std::pair{kDayFileName, &files.days}, std::pair{kReadingFileName, &files.readings}}) {
     if (!*bytes) {
-      context.err << "tolvenar-data: " << (dir / name).string()
+      context.err << "tolvenar-data: " << shown(dir / name)
                   << ": not found; tolvenar would report missing data\n";
       return kExitProblems;
     }
@@ -171,8 +172,8 @@ int runShow(const Command& command, Context& context) {
     const int day = dayOfYear;
     const bool dayAbsent = isAbsentField(
         std::string_view(recordOf(files.days, day, kDayRecordLength)).substr(kTextWidth));
-    context.err << "tolvenar-data: "
-                << (dir / (dayAbsent ? kDayFileName : kReadingFileName)).string() << ": "
+    context.err << "tolvenar-data: " << shown(dir / (dayAbsent ? kDayFileName : kReadingFileName))
+                << ": "
                 << (dayAbsent ? "day " + std::to_string(day)
                               : "plan day " + std::to_string(marker.next))
                 << " is absent; tolvenar would report missing data\n";
