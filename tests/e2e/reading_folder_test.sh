@@ -74,9 +74,6 @@ folder_round_trip() {
 folder_of_another_user() {
   new_case folder_of_another_user
   (($(id -u) == 0)) || skip_case "only root can work in another user's folder"
-  # That user's program runs on the real clock: the faketime clock root shares is not always
-  # open to a process that has given up root, which then ends at once.
-  other_user
   tool init "$CASE_DIR" >/dev/null || fail "init failed"
   printf ' 9  ' >"$CASE_DIR/marker"
   chown -R 65534:65534 "$CASE_DIR"
@@ -92,6 +89,10 @@ folder_of_another_user() {
   done
   cmp -s "$CASE_DIR/splift.pas" "$TOLVENAR_DEMO/splift.pas" || fail "init --force wrote other bytes"
   [[ $(hex_of "$CASE_DIR/marker") == "20 34 31 20" ]] || fail "mark wrote $(hex_of "$CASE_DIR/marker")"
+  # Only now: root's tool runs from the build, where it finds the sample data, and the program
+  # may be a copy that user 65534 can reach. That user's program runs on the real clock: the
+  # faketime clock root shares is not always open to a process that has given up root.
+  other_user
   PANE_WRAP="${OTHER_USER[*]}" start_program $DATE
   wait_for_screen "7~DAY #"
   send_keys IC
