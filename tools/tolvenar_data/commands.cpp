@@ -10,10 +10,6 @@ namespace datatool {
 
 namespace fs = std::filesystem;
 
-std::string shown(const fs::path& path) {
-  return platform::escapeControls(path.string());
-}
-
 EscapedLines::int_type EscapedLines::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) {
     return traits_type::not_eof(ch);

@@ -38,9 +38,6 @@ int runShow(const Command& command, Context& context);
 int runToday(const Command& command, Context& context);
 int runRead(const Command& command, Context& context);
 
-// A path or argument from outside as the tool prints it: control bytes escaped.
-std::string shown(const std::filesystem::path& path);
-
 // The tool's standard error: each line written to `target` with its control bytes escaped, so
 // that no argument or file name from outside reaches the terminal raw, whatever message names
 // it.

@@ -23,6 +23,10 @@ namespace datatool {
 
 namespace fs = std::filesystem;
 
+std::string shown(const fs::path& path) {
+  return platform::escapeControls(path.string());
+}
+
 FileRead readWholeFile(const fs::path& path) {
   FileRead result;
   std::error_code ec;
@@ -337,8 +341,7 @@ std::string makeFolder(const fs::path& dir, std::vector<fs::path>& created) {
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-      return platform::escapeControls(it->string()) +
-             ": cannot create the folder: " + errorText(errno);
+      return shown(*it) + ": cannot create the folder: " + errorText(errno);
     }
     created.push_back(*it);
   }
@@ -362,12 +365,10 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
                               bool mayReplace, bool mayReplaceEmpty) {
   WriteOutcome outcome;
   std::vector<std::string>& report = outcome.report;
-  // Names from outside, with their control bytes escaped (a line break in a name would make a
-  // line of its own).
-  const std::string shown = platform::escapeControls(dir.string());
-  auto path = [&dir](const std::string& name) {
-    return platform::escapeControls((dir / name).string());
-  };
+  // Names from outside, as the tool prints them (a line break in a name would make a line of
+  // its own).
+  const std::string folderName = shown(dir);
+  auto path = [&dir](const std::string& name) { return shown(dir / name); };
 
   std::vector<fs::path> created;
   if (std::string error = makeFolder(dir, created); !error.empty()) {
@@ -378,7 +379,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   }
   Descriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) {
-    report.push_back(shown + ": cannot open the folder: " + errorText(errno));
+    report.push_back(folderName + ": cannot open the folder: " + errorText(errno));
     removeFolders(created);
     report.push_back("nothing written");
     return outcome;
@@ -412,7 +413,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   if (!report.empty()) {
     outcome.onlyExisting = existing == report.size();
     removeFolders(created);
-    report.push_back("nothing written; " + shown + " is as it was");
+    report.push_back("nothing written; " + folderName + " is as it was");
     return outcome;
   }
   if (lock == FolderLock::Alone) {
@@ -438,7 +439,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     report.push_back(std::move(message));
     discardTemporaries(0);
     removeFolders(created);
-    report.push_back("nothing written; " + shown + " is as it was");
+    report.push_back("nothing written; " + folderName + " is as it was");
     return outcome;
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -548,16 +549,16 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
     report.insert(report.end(), state.begin(), state.end());
     if (restored) {
       removeFolders(created);
-      report.push_back("nothing written; " + shown + " is as it was");
+      report.push_back("nothing written; " + folderName + " is as it was");
     } else {
-      report.push_back(shown + " is left partly written, as told above");
+      report.push_back(folderName + " is left partly written, as told above");
     }
     return outcome;
   }
   discardBackups();
   // The renames are safe on disk only once the folder itself is.
   if (fileSystemCalls().fsync(dirFd) != 0) {
-    report.push_back(shown +
+    report.push_back(folderName +
                      ": the new files are in place, but the folder could not be "
                      "flushed to disk: " +
                      errorText(errno));

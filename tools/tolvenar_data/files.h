@@ -11,6 +11,9 @@ namespace datatool {
 // Larger than any data file or source can sensibly be; a bigger file is refused unread.
 inline constexpr std::uintmax_t kMaxFileSize = 16u * 1024 * 1024;
 
+// A path from outside as the tool prints it: control bytes escaped, a line break included.
+std::string shown(const std::filesystem::path& path);
+
 struct FileRead {
   bool exists = false;
   std::string bytes;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/platform_error.h"
-#include "platform/program_output.h"
 #include "tolvenar_data/files.h"
 #include "tolvenar_data/records.h"
 
@@ -12,10 +11,6 @@ namespace datatool {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string shown(const fs::path& path) {
-  return platform::escapeControls(path.string());
-}
 
 using Kind = platform::FileProbe::Kind;
 
