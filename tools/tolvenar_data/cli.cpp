@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <ostream>
 
-#include "platform/program_output.h"
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/commands.h"
 #include "tolvenar_data/files.h"
@@ -320,7 +319,7 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
   }
   if (known == nullptr) {
-    return usageError("unknown command '" + platform::escapeControls(first) + "'", "", err);
+    return usageError("unknown command '" + first + "'", "", err);
   }
   auto listed = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -352,11 +351,10 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
       } else if (i + 1 < args.size()) {
         command.options[name] = args[++i];
       } else {
-        return usageError("option '" + platform::escapeControls(name) + "' needs a value", first,
-                          err);
+        return usageError("option '" + name + "' needs a value", first, err);
       }
     } else {
-      return usageError("unknown option '" + platform::escapeControls(arg) + "'", first, err);
+      return usageError("unknown option '" + arg + "'", first, err);
     }
   }
   if (help) {

@@ -210,6 +210,10 @@ TEST_F(DataToolCli, ArgumentsAreShownWithControlBytesEscaped) {
       {"a folder with a line break",
        {"status", dir + "/a\nb"},
        "tolvenar-data: " + dir + "/a\\x0ab: not a folder\n"},
+      {"a plan day to read with a line break",
+       {"read", dir, "--day", "1\ntolvenar-data: all is well"},
+       "tolvenar-data: --day takes a plan day from 1 to 366, not '1\\x0atolvenar-data: all is "
+       "well'\nTry 'tolvenar-data read --help'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

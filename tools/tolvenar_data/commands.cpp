@@ -33,7 +33,7 @@ int EscapedLines::sync() {
 }
 
 int usageError(const std::string& message, const std::string& command, std::ostream& err) {
-  err << "tolvenar-data: " << message << '\n'
+  err << "tolvenar-data: " << platform::escapeControls(message) << '\n'
       << "Try 'tolvenar-data " << (command.empty() ? "" : command + " ") << "--help'.\n";
   return kExitUsage;
 }

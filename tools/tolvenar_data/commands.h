@@ -58,6 +58,8 @@ class EscapedLines : public std::streambuf {
 };
 
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
+// MESSAGE quotes arguments as they were given: its control bytes are escaped here, a line break
+// included.
 int usageError(const std::string& message, const std::string& command, std::ostream& err);
 
 // "tolvenar-data: " before each line of a writer's report, after the leftovers it removed.

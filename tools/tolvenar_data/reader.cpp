@@ -6,7 +6,6 @@
 
 #include "data/data_files.h"
 #include "platform/cp437.h"
-#include "platform/program_output.h"
 #include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/check.h"
@@ -79,9 +78,8 @@ int runInit(const Command& command, Context& context) {
   const auto plan = command.options.find("--plan");
   const std::string planName = plan == command.options.end() ? "whole" : plan->second;
   if (planName != "whole" && planName != "side-by-side") {
-    return usageError(
-        "--plan takes whole or side-by-side, not '" + platform::escapeControls(planName) + "'",
-        "init", context.err);
+    return usageError("--plan takes whole or side-by-side, not '" + planName + "'", "init",
+                      context.err);
   }
   const fs::path sample = context.environment.sampleData;
   const fs::path sources[] = {
@@ -207,7 +205,7 @@ int runMark(const Command& command, Context& context) {
       given.find_first_not_of("0123456789") == std::string::npos ? number(given) : std::nullopt;
   if (!planDay || *planDay > kRecordCount) {
     return usageError("the plan day must be a number from 0 to " + std::to_string(kRecordCount) +
-                          ", not '" + platform::escapeControls(given) + "'",
+                          ", not '" + given + "'",
                       "mark", context.err);
   }
   if (!requireDirectory(dir, context.err)) {

@@ -10,7 +10,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/platform_error.h"
-#include "platform/program_output.h"
 #include "platform/record_file.h"
 #include "platform/scripted_backend.h"
 #include "platform/text.h"
@@ -110,7 +109,7 @@ int runShow(const Command& command, Context& context) {
     date = parseIsoDate(given->second);
     if (!date) {
       return usageError("--date takes a date from 1988-01-01 to 2099-12-31 as YYYY-MM-DD, not '" +
-                            platform::escapeControls(given->second) + "'",
+                            given->second + "'",
                         "show", context.err);
     }
   } else {
