@@ -328,17 +328,20 @@ void describeEntry(int dirFd, FileProbe& probe) {
   probe.kind = kindOf(info.st_mode);
   probe.ownedByUser = info.st_uid == geteuid();
   probe.mode = info.st_mode & 07777;
-  probe.ownerName = std::to_string(info.st_uid);
-  passwd entry{};
-  passwd* user = nullptr;
-  std::vector<char> buffer(16384);
-  if (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &user) == 0 &&
-      user != nullptr) {
-    probe.ownerName = user->pw_name;
-  }
+  probe.owner = info.st_uid;
 }
 
 }  // namespace
+
+std::string userName(unsigned uid) {
+  passwd entry{};
+  passwd* user = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &user) == 0 && user != nullptr) {
+    return user->pw_name;
+  }
+  return std::to_string(uid);
+}
 
 int errorCodeForErrno(int error) {
   switch (error) {

@@ -67,7 +67,7 @@ struct FileProbe {
   int removalRefusal = 0;    // the code removing this very entry meets (a sticky folder too)
   bool link = false;         // the entry is a symbolic link
   Kind kind = Kind::None;    // None under a link: the link leads nowhere
-  std::string ownerName;     // user name, or the id when the user has no name
+  unsigned owner = 0;        // the owner's user id (userName gives the name)
   bool ownedByUser = false;  // the owner is this process's user
   unsigned mode = 0;         // permission bits
   std::int64_t length = 0;
@@ -75,6 +75,10 @@ struct FileProbe {
   int readRefusal = 0;  // the code reading raised
 };
 FileProbe probeRecordFile(const std::string& folder, std::string_view name, std::size_t maxBytes);
+
+// The name of user `uid`, or the number when the user has no name. A look-up in the user
+// database, which may be a network service: only for a message that names the user.
+std::string userName(unsigned uid);
 
 // The system calls of the record files that tests replace to make them fail.
 struct RecordFileCalls {

@@ -81,12 +81,13 @@ std::string refusalReason(const Folder& folder, const FolderFile& file) {
            ", not a regular file: " + ending(probe.refusal) + "; " + removal;
   }
   if (probe.refusal == platform::kAccessDenied) {
-    return "(owner " + probe.ownerName + ", mode " + modeText(probe.mode) +
+    const std::string owner = platform::userName(probe.owner);
+    return "(owner " + owner + ", mode " + modeText(probe.mode) +
            ") may not be opened for reading and writing by you, and tolvenar opens its data "
            "files so: " +
            ending(probe.refusal) + "; " +
            (probe.ownedByUser ? "make it readable and writable: chmod u+rw " + path
-                              : "it belongs to " + probe.ownerName +
+                              : "it belongs to " + owner +
                                     ": have it made yours (chown, as root) or put a copy of your "
                                     "own in its place");
   }
