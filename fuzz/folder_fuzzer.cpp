@@ -33,6 +33,7 @@
 #include "platform/text.h"
 #include "testing/files.h"
 #include "testing/fixtures.h"
+#include "testing/records.h"
 #include "tolvenar_data/check.h"
 #include "tolvenar_data/cli.h"
 #include "tolvenar_data/commands.h"
@@ -45,15 +46,6 @@ namespace {
 fs::path gSample;  // the sample data init copies
 fs::path gWork;    // the current folder of every run; the reading folder is in it
 constexpr const char* kLeftover = ".marker.new-fuzzfuzz";
-
-std::string numberedDays() {
-  std::string days;
-  for (int n = 1; n <= datatool::kRecordCount; ++n) {
-    days += testing_support::dayRecord("Text of day " + std::to_string(n) + ".",
-                                       "Heading " + std::to_string(n));
-  }
-  return days;
-}
 
 std::string numberedReadings(const std::string& prefix) {
   std::string readings;
@@ -199,7 +191,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gWork = scratch / "work";
   fs::create_directories(gSample / "side-by-side");
   fs::create_directories(gWork);
-  fuzz::writeFile((gSample / "splift.pas").string(), numberedDays());
+  fuzz::writeFile((gSample / "splift.pas").string(),
+                  testing_support::numberedDays(datatool::kRecordCount));
   fuzz::writeFile((gSample / "readings").string(), numberedReadings("Psalm "));
   fuzz::writeFile((gSample / "side-by-side/readings").string(), numberedReadings("Pair "));
   if (::chdir(gWork.c_str()) != 0) {

@@ -25,16 +25,28 @@ inline std::string readingRecord(std::string_view reference) {
   return padded(reference, 20);
 }
 
-// A "splift.pas" of `count` records and a "readings" of `count` records, each naming its number.
-inline void writeNumberedDataFiles(int count = 366) {
+// `count` records of "splift.pas", record N "Text of day N." under "Heading N".
+inline std::string numberedDays(int count = 366) {
   std::string days;
-  std::string readings;
   for (int n = 1; n <= count; ++n) {
     days += dayRecord("Text of day " + std::to_string(n) + ".", "Heading " + std::to_string(n));
-    readings += readingRecord("Reading " + std::to_string(n));
   }
-  writeFile("splift.pas", days);
-  writeFile("readings", readings);
+  return days;
+}
+
+// `count` records of "readings", record N `prefix` and N ("Reading 1").
+inline std::string numberedReadings(int count = 366, std::string_view prefix = "Reading ") {
+  std::string readings;
+  for (int n = 1; n <= count; ++n) {
+    readings += readingRecord(std::string(prefix) + std::to_string(n));
+  }
+  return readings;
+}
+
+// A "splift.pas" of `count` records and a "readings" of `count` records, each naming its number.
+inline void writeNumberedDataFiles(int count = 366) {
+  writeFile("splift.pas", numberedDays(count));
+  writeFile("readings", numberedReadings(count));
 }
 
 }  // namespace testing_support

@@ -23,25 +23,11 @@ namespace fs = std::filesystem;
 
 using testing_support::dayRecord;
 using testing_support::linesOf;
+using testing_support::numberedDays;
+using testing_support::numberedReadings;
 using testing_support::readFile;
 using testing_support::readingRecord;
 using testing_support::writeFile;
-
-std::string numberedDays(int count) {
-  std::string days;
-  for (int n = 1; n <= count; ++n) {
-    days += dayRecord("Text of day " + std::to_string(n) + ".", "Heading " + std::to_string(n));
-  }
-  return days;
-}
-
-std::string numberedReadings(int count, const std::string& prefix = "Reading ") {
-  std::string readings;
-  for (int n = 1; n <= count; ++n) {
-    readings += readingRecord(prefix + std::to_string(n));
-  }
-  return readings;
-}
 
 // The current folder for as long as it lives.
 class InFolder {
