@@ -88,12 +88,6 @@ hard_linked_marker() {
     fail "the other name now holds: $(cat "$CASE_DIR/victim.txt")"
 }
 
-# The process of PID sits in system call NR (/proc/PID/syscall; 257 openat).
-in_system_call() {
-  local nr rest
-  read -r nr rest <"/proc/$1/syscall" 2>/dev/null && [[ $nr == "$2" ]]
-}
-
 # A mark made by the tool while start-up is about to remove the empty marker it made to read is
 # kept: the program removes that file only while no write of the tool is at work in the folder,
 # and the tool's write waits for the removal. The program is held just before the removal, past

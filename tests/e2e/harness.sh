@@ -415,6 +415,13 @@ program_pid() {
   cat "$CASE_OUT/pid"
 }
 
+# in_system_call PID NR: the process sits in system call NR now (/proc/PID/syscall; 257 openat,
+# 271 ppoll): for wait_until.
+in_system_call() {
+  local nr rest
+  read -r nr rest <"/proc/$1/syscall" 2>/dev/null && [[ $nr == "$2" ]]
+}
+
 # ---- Reading the screen -------------------------------------------------------------------
 
 now_ms() {

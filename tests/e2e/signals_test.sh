@@ -26,12 +26,6 @@ killed_message() {
   cat "$CASE_OUT/killed.txt"
 }
 
-# The process of PID sits in system call NR (/proc/PID/syscall; 257 openat, 271 ppoll).
-in_system_call() {
-  local nr rest
-  read -r nr rest <"/proc/$1/syscall" 2>/dev/null && [[ $nr == "$2" ]]
-}
-
 # The end after signal NAME: its exit status, nothing on stderr but what the shell says of a
 # command killed by a crash signal, and the terminal given back as it was.
 ended_by() {

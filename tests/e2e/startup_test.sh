@@ -3,6 +3,7 @@
 # colours, the monochrome scheme, the date prompt of an unset clock, and the sample data.
 source "$(dirname "$0")/harness.sh" || exit 1
 e2e_setup
+e2e_need_data_tool
 
 TOP_EDGE="┌─────────╫─────────────────────────────────╫──────────┐"
 SIDE="│                                                      │"
@@ -83,15 +84,11 @@ unset_clock_prompt() {
 # program asks for the date, and the data tool's status, under the same clock, says it will.
 # The last day the system keeps is shown as it is, and status names it.
 clock_outside_the_kept_years() {
-  [[ -n ${TOLVENAR_DATA_BIN:-} && -x $TOLVENAR_DATA_BIN ]] ||
-    fail "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
   local date status
   for date in 2100-03-01 2100-01-01 1979-12-31 1975-06-01 2099-12-31; do
     new_case "clock_$date"
     make_data "$CASE_DIR"
-    status=$(ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC \
-      e2e_faketime "$date 10:00:00" "$TOLVENAR_DATA_BIN" status "$CASE_DIR") ||
-      fail "status failed: $status"
+    status=$(DATE=$date tool status "$CASE_DIR") || fail "status failed: $status"
     start_program "$date"
     if [[ $date == 2099-12-31 ]]; then
       wait_for_screen "5:16:Thursday " "5~ December 31, 2099  │" "7:36:DAY #365 "
