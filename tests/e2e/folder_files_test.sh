@@ -96,7 +96,7 @@ mark_while_start_up_removes_the_marker() {
   new_case mark_while_start_up_removes_the_marker
   make_data "$CASE_DIR"
   mkfifo "$CASE_OUT/fifo" || fail "no FIFO"
-  PANE_CLOCK=preload PANE_PRELOAD=$TOLVENAR_HOLD_OPEN_LIB start_program $DATE \
+  PANE_PRELOAD=$TOLVENAR_HOLD_OPEN_LIB start_program $DATE \
     TOLVENAR_HOLD_UNLINK=marker TOLVENAR_HOLD_FIFO="$CASE_OUT/fifo"
   local pid hold mark deadline
   pid=$(program_pid) || exit 1
@@ -282,14 +282,6 @@ tool_predicts_the_program_for_another_user() {
   (($(id -u) == 0)) || skip_case "needs root, to give the files of a folder another owner"
   other_user
   RUN_AS=("${OTHER_USER[@]}")
-  if ! "${RUN_AS[@]}" test -x "$TOLVENAR_DATA_BIN"; then
-    local copy
-    copy=$E2E_TMP/bin/$(basename "$TOLVENAR_DATA_BIN")
-    if ! { mkdir -p "$E2E_TMP/bin" && cp "$TOLVENAR_DATA_BIN" "$copy" && chmod 755 "$E2E_TMP/bin" "$copy"; }; then
-      fail "could not copy $TOLVENAR_DATA_BIN to $copy"
-    fi
-    TOLVENAR_DATA_BIN=$copy
-  fi
   predictions_hold "read_only_day_file|error 75|make it readable and writable: chmod u+rw" \
     "others_day_file|error 75|it belongs to root: have it made yours" \
     "unwritable_folder|error 75|you may not create files in" \
