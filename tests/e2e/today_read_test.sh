@@ -37,7 +37,7 @@ tool_in_pane() {
     new-session -d -s "$CASE" -x 80 -y 25 "sh $(printf '%q' "$script")" ||
     fail "tmux could not start the pane"
   wait_until "the tool to end in the pane" test -s "$CASE_OUT/pane-status"
-  wait_until "the pane to be dead" test "$(pane_field pane_dead)" = 1
+  wait_until "the pane to be dead" pane_field_is pane_dead 1
 }
 
 # Everything the pane showed, its history included, without trailing blanks and without the
