@@ -24,23 +24,20 @@ Function real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The last part of `path` is `name`.
+bool namedAs(const char* path, const char* name) {
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(slash == nullptr ? path : slash + 1, name) == 0;
+}
+
 // The open that waits, for a path of the held name; -2 for any other path.
 int heldOpen(const char* path) {
   const char* held = std::getenv("TOLVENAR_HOLD_OPEN");
   const char* fifo = std::getenv("TOLVENAR_HOLD_FIFO");
-  if (held == nullptr || fifo == nullptr || path == nullptr) {
-    return -2;
-  }
-  const char* slash = std::strrchr(path, '/');
-  if (std::strcmp(slash == nullptr ? path : slash + 1, held) != 0) {
+  if (held == nullptr || fifo == nullptr || path == nullptr || !namedAs(path, held)) {
     return -2;
   }
   return real<OpenFunction>("open")(fifo, O_RDONLY);
-}
-
-bool namedAs(const char* path, const char* name) {
-  const char* slash = std::strrchr(path, '/');
-  return std::strcmp(slash == nullptr ? path : slash + 1, name) == 0;
 }
 
 // Waits before the removal of a path of the held name, until the FIFO's writer has come and gone.
