@@ -338,7 +338,7 @@ start_program() {
   for v in "${vars[@]}"; do
     quoted_vars+=" $(printf '%q' "$v")"
   done
-  # ASan must otherwise come first among preloaded libraries, and faketime preloads its own.
+  # ASan must otherwise come first among preloaded libraries, and libfaketime is preloaded too.
   local asan="ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0"
   local program
   program=""
