@@ -281,9 +281,7 @@ std::string parsePart(std::string_view part, Passage& passage) {
 std::string quoted(std::string_view line) {
   constexpr std::size_t kShown = 60;
   std::string text = "'";
-  for (std::size_t i = 0; i < line.size() && i < kShown; ++i) {
-    text += line[i] >= ' ' && line[i] <= '~' ? line[i] : '?';
-  }
+  text += printableAscii(line.substr(0, kShown));
   return text + (line.size() > kShown ? "...'" : "'");
 }
 
@@ -333,6 +331,14 @@ ParsedReference parseReference(std::string_view reference) {
     }
     reference.remove_prefix(end + 1);
   }
+}
+
+std::string printableAscii(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    c = c >= ' ' && c <= '~' ? c : '?';
+  }
+  return shown;
 }
 
 std::string bibleArgument(const Passage& passage) {

@@ -52,6 +52,10 @@ std::string bibleArgument(const Passage& passage);
 // "Amos 7:1" for messages.
 std::string verseName(int book, int chapter, int verse);
 
+// The bible program's text as the tool shows it: it prints plain ASCII, so every other byte, a
+// control byte included, becomes "?".
+std::string printableAscii(std::string_view text);
+
 // Checks what the bible program printed with -l0 (above each chapter an empty line, the book's
 // printed name and the chapter, an empty line; then one line a verse, "  N text"; verses before
 // any heading are of Genesis 1) against the passages: every verse they hold, in order, and

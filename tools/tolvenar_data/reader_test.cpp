@@ -707,6 +707,16 @@ TEST_F(ReaderCommands, ReadAsksForEveryVerseAndShowsWhatIsPrinted) {
   }
   EXPECT_EQ(contents(dir_), before);
 
+  // Of what bible prints, only plain ASCII reaches the terminal: any other byte shows as "?".
+  std::string hostile = printed;
+  hostile.replace(hostile.find("Verse 1 of Jude"), 5, "Verse \x1b[2J\xc3\xa9");
+  writeFile((temp_.path() / "printed").string(), hostile);
+  ASSERT_EQ(run({"read", dir_.string()}), kExitOk) << said();
+  std::string shown = expected;
+  shown.replace(shown.find("Verse 1 of Jude"), 5, "Verse ?[2J??");
+  EXPECT_EQ(out_.str(), shown);
+  writeFile((temp_.path() / "printed").string(), printed);
+
   // Broken to the terminal's width.
   environment_.columns = 20;
   ASSERT_EQ(run({"read", dir_.string()}), kExitOk) << said();
@@ -768,6 +778,8 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
        "tolvenar-data: " + asked + " failed: Bad Book: 'x'\n", true},
       {"an exit status", "exit 3", "3", kExitProblems,
        "tolvenar-data: " + asked + " failed (exit status 3)\n", true},
+      {"a complaint with control bytes", "printf 'Bad \\033[2J\\n' >&2; exit 1", "3", kExitProblems,
+       "tolvenar-data: " + asked + " failed (exit status 1): Bad ?[2J\n", true},
       {"a signal", "kill -KILL $$", "3", kExitProblems, "failed (signal 9)", true},
       {"no end of text", "yes '  1 Verse.'", "3", kExitProblems,
        "tolvenar-data: " + asked + " printed more than 16 MB, more than the whole Bible\n", true},

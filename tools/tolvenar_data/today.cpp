@@ -121,11 +121,7 @@ std::optional<int> planDayOption(const std::string& text) {
 
 // The bible program's first line of complaint, printable.
 std::string firstLine(const std::string& text) {
-  std::string line;
-  for (const char c : text.substr(0, text.find('\n'))) {
-    line += c >= ' ' && c <= '~' ? c : '?';
-  }
-  return line;
+  return printableAscii(std::string_view(text).substr(0, text.find('\n')));
 }
 
 // The text to show, made safe and broken to the width: the bible program's text is plain
@@ -136,10 +132,7 @@ std::string layOut(const std::string& printed, int width) {
   while (at < printed.size()) {
     std::size_t end = printed.find('\n', at);
     end = end == std::string::npos ? printed.size() : end;
-    std::string line;
-    for (std::size_t i = at; i < end; ++i) {
-      line += printed[i] >= ' ' && printed[i] <= '~' ? printed[i] : '?';
-    }
+    const std::string line = printableAscii(std::string_view(printed).substr(at, end - at));
     at = end + 1;
     if (line.empty()) {
       text += '\n';
