@@ -78,8 +78,15 @@ fuzz: deps-fuzz
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-install: $(BUILD)/tolvenar
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# Built for the prefix it is installed under: the programs and the installed man pages name the
+# sample data there.
+INSTALL_DIR := build/install
+PREFIX ?= /usr/local
+install: deps-run
+	cmake -S . -B $(INSTALL_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX))
+	cmake --build $(INSTALL_DIR) -j $(JOBS)
+	cmake --install $(INSTALL_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
