@@ -1,6 +1,9 @@
 // Small rules for fixed-width text fields.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -11,6 +14,19 @@ constexpr std::string_view withoutTrailingBlanks(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
+}
+
+// The number the whole of `text` spells, when it has at most `maxLength` characters.
+inline std::optional<int> wholeNumber(std::string_view text, std::size_t maxLength) {
+  int value = 0;
+  if (text.empty() || text.size() > maxLength) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #include "tolvenar_data/passage.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <optional>
+
+#include "platform/text.h"
 
 namespace datatool {
 
@@ -150,15 +151,7 @@ std::string_view trimmed(std::string_view text) {
 
 // A chapter or verse number: one to three digits.
 std::optional<int> smallNumber(std::string_view digits) {
-  int value = 0;
-  if (digits.empty() || digits.size() > 3) {
-    return std::nullopt;
-  }
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc{} || end != digits.data() + digits.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return platform::wholeNumber(digits, 3);
 }
 
 // A chapter given without a verse: the whole chapter (verse 0 is no verse of it).

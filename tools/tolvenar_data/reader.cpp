@@ -1,6 +1,5 @@
 // init, status and mark: a reader's own reading folder, set up and looked after.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ostream>
 
@@ -22,15 +21,7 @@ constexpr int kFirstYear = 1988;
 constexpr int kLastYear = 2099;
 
 std::optional<int> number(std::string_view digits) {
-  int value = 0;
-  if (digits.empty() || digits.size() > 4) {
-    return std::nullopt;
-  }
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc{} || end != digits.data() + digits.size()) {
-    return std::nullopt;
-  }
-  return value;
+  return platform::wholeNumber(digits, 4);
 }
 
 // The years the program knows; whether the month has the day is the calendar's to say.
