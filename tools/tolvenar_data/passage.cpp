@@ -143,10 +143,7 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') {
     text.remove_prefix(1);
   }
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
+  return platform::withoutTrailingBlanks(text);
 }
 
 // A chapter or verse number: one to three digits.
