@@ -219,19 +219,22 @@ void printPart(sword::SWModule& module, const Part& part, int index, const std::
   }
   std::vector<std::string> lines;
   bool anyText = false;
-  VerseKey at(*from);
-  at.setLocale(bookNames.empty() ? "en" : bookNames.c_str());
-  while (at.compare(*to) <= 0) {
-    module.setKey(at);
+  // The module's own key steps through the verses: copying keys costs more than reading text.
+  module.setKey(*from);
+  auto* at = static_cast<VerseKey*>(module.getKey());
+  at->setIntros(false);
+  at->setLocale(bookNames.empty() ? "en" : bookNames.c_str());
+  const long end = to->getIndex();
+  while (at->getIndex() <= end) {
     const std::string text = plainText(module);
     anyText = anyText || !text.empty();
-    lines.push_back("verse\t" + field(at.getOSISBookName()) + '\t' +
-                    (bookNames.empty() ? "" : field(at.getBookName())) + '\t' +
-                    std::to_string(at.getChapter()) + '\t' + std::to_string(at.getVerse()) + '\t' +
-                    field(text.c_str()));
-    const VerseKey was(at);
-    at.increment();
-    if (at.popError() != 0 || at.compare(was) == 0) {
+    lines.push_back("verse\t" + field(at->getOSISBookName()) + '\t' +
+                    (bookNames.empty() ? "" : field(at->getBookName())) + '\t' +
+                    std::to_string(at->getChapter()) + '\t' + std::to_string(at->getVerse()) +
+                    '\t' + field(text.c_str()));
+    const long was = at->getIndex();
+    module.increment();
+    if (module.popError() != 0 || at->getIndex() == was) {
       break;
     }
   }
