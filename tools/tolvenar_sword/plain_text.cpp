@@ -115,7 +115,9 @@ bool beginsWithClosingQuote(std::string_view raw, std::size_t at) {
 
 }  // namespace
 
-std::string withoutNotes(std::string_view raw) {
+namespace {
+
+std::string oneNoteLess(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
   std::size_t at = 0;
@@ -130,6 +132,28 @@ std::string withoutNotes(std::string_view raw) {
       text += ' ';
     }
     at = end;
+  }
+  return text;
+}
+
+bool hasNote(std::string_view text) {
+  for (std::size_t at = text.find("<note"); at != std::string_view::npos;
+       at = text.find("<note", at + 1)) {
+    if (isNoteStart(text, at)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Markup taken out can join the pieces of another note ("<no<note/>te>"): again until none is
+// left, each pass shorter than the last.
+std::string withoutNotes(std::string_view raw) {
+  std::string text = oneNoteLess(raw);
+  while (hasNote(text)) {
+    text = oneNoteLess(text);
   }
   return text;
 }

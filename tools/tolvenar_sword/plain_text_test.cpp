@@ -30,6 +30,8 @@ TEST(WithoutNotes, ABlankWhereANoteParted2Words) {
       // A note at the start, and an element merely named like one.
       {"<note>n</note>Word", "Word"},
       {"<notes>kept</notes>", "<notes>kept</notes>"},
+      // A note whose removal joins another one.
+      {"x<note<note/> y>z", "x"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(withoutNotes(c.raw), c.plain) << c.raw;
