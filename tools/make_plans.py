@@ -10,12 +10,15 @@ Days are balanced by reading length, the words of each chapter in chapter_counts
 by chapter_counts.py). Of the cuts of the chapters into 366 days whose references fit the
 20-character field, the generator takes the one of least price: every day within the
 bounds of its plan where it can, then the least sum of squared differences of each day's
-words (all its readings together) from the mean, plus a small price for every day that
-runs from one book into the next. A day never holds a book's last chapter alone before
-the next book when the book has more than three chapters ("Mark 16; Luke 1"), and Psalm
-119 is the only chapter of its reading. A reference names every book it reads, each by
-its one short name ("Gen 1-3", "Obad; Jonah 1-4", "Ps 119", "Jude"), with "; " between
-parts, in canonical order within each reading.
+words (all its readings together) from the mean, and side by side of each reading's words
+from its own mean, plus a small price for every day that runs from one book into the
+next. A day never holds a book's last chapter alone before the next book, nor its first
+alone after the book before, when the book has more than three chapters ("Mark 16; Luke
+1", "Jude; Rev 1"); the short books each plan names are read on one day; and Psalm 119, or
+each half of it side by side, is the only chapter of its reading. A reference names every
+book it reads, each by its one short name ("Gen 1-3", "Obad; Jonah 1-4", "Ps 119", "Jude",
+"Ps 119:1-88" for a half), with "; " between parts, in canonical order within each
+reading.
 
 A plan is written only when it passes every check: every chapter once and in order on its
 strand, every book it reads named, each reference within 20 characters and in that style,
