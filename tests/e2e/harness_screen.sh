@@ -113,13 +113,17 @@ screen_from_capture() {
   blank_rows_after "$row"
 }
 
-# Rows below the last one tmux gave are blank.
+# Rows below the last one tmux gave are blank, in the terminal's own colours.
 blank_rows_after() {
-  local row=$1
+  local row=$1 col
   pad_80 ""
   while ((row < 25)); do
     ((row++))
     SCREEN_TEXT[row]=$PADDED
+    for ((col = 0; col < 80; col++)); do
+      SCREEN_FG[(row - 1) * 80 + col]=7
+      SCREEN_BG[(row - 1) * 80 + col]=0
+    done
   done
 }
 
