@@ -13,6 +13,7 @@
 #include "data/data_files.h"
 #include "platform/platform_error.h"
 #include "platform/record_file.h"
+#include "platform/system_calls.h"
 #include "testing/files.h"
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
@@ -213,15 +214,15 @@ TEST_F(FolderTest, MarkWritesTheMarkerTolvenarTakes) {
 // empty) and the removal of that empty file, stays: the program removes only the file it made.
 TEST_F(FolderTest, StartUpKeepsAMarkMadeMeanwhile) {
   struct Restore {
-    platform::RecordFileCalls saved = platform::recordFileCalls();
-    ~Restore() { platform::recordFileCalls() = saved; }
+    platform::SystemCalls saved = platform::systemCalls();
+    ~Restore() { platform::systemCalls() = saved; }
   } restore;
   static std::function<void()> markMeanwhile;
   static int marks = 0;
   markMeanwhile = [this] { run({"mark", dir_, "50"}); };
   marks = 0;
   // The program is held as it closes the marker it opened, and the tool marks meanwhile.
-  platform::recordFileCalls().close = [](int fd) {
+  platform::systemCalls().close = [](int fd) {
     const std::string path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
     if (path.ends_with("/marker") && marks++ == 0) {
       markMeanwhile();
@@ -231,7 +232,7 @@ TEST_F(FolderTest, StartUpKeepsAMarkMadeMeanwhile) {
   data::loadPlanPosition();
   EXPECT_EQ(marks, 1);
   EXPECT_EQ(readFile("marker"), " 50 ");
-  platform::recordFileCalls() = restore.saved;
+  platform::systemCalls() = restore.saved;
   ASSERT_EQ(run({"status", dir_}), kExitOk);
   EXPECT_TRUE(says("marked read: plan day 50\n")) << said();
 }
