@@ -93,41 +93,6 @@ void checkField(const Field& field, RaiseSite where = {}) {
 
 }  // namespace
 
-int errorCodeForErrno(int error) {
-  switch (error) {
-    case EROFS:
-      return kWriteProtected;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return kAccessDenied;
-    case ENOENT:
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENOMEM:
-      return kFileSystemOutOfMemory;
-    case EIO:
-      return kMediaError;
-#ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE:
-      return kMediaError;
-#endif
-    case ENXIO:
-    case ENODEV:
-      return kDeviceFailure;
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-      return kDriveNotReady;
-#endif
-    default:
-      return kFileSystemFailure;
-  }
-}
-
 void openRecordFile(int fileNumber, std::string_view name, int recordLength) {
   if (name.empty()) {
     raisePlatformError(kBadFileName);

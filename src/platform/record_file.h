@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handles.h"
+#include "platform/platform_error.h"
+
 namespace platform {
 
 // A slice of a file's record buffer. It keeps its last text after the file is closed.
@@ -37,20 +40,11 @@ void closeFile(int fileNumber);
 void closeAllFiles();
 void deleteFile(std::string_view name);
 
-// Which file an opening found or made.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 FileIdentity fileIdentity(int fileNumber);
 
 // Removes `name` only while it is still the file `opened` names, a regular file itself (no
 // symbolic link) with no other name, and empty; anything else under the name is left alone.
 // Gives whether it removed the file. Raises code 53 when no file of the name is there.
 bool deleteEmptyFile(std::string_view name, const FileIdentity& opened);
-
-// Maps an errno value of a file operation onto the program's error codes.
-int errorCodeForErrno(int error);
 
 }  // namespace platform

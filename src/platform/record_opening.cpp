@@ -76,7 +76,8 @@ bool isPlainName(std::string_view name) {
   return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-std::vector<std::vector<std::string>> entriesLike(int dirFd, const std::vector<std::string>& names) {
+std::vector<std::vector<std::string>> entriesLike(int dirFd,
+                                                  const std::vector<std::string>& names) {
   std::vector<std::vector<std::string>> found(names.size());
   const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -147,8 +148,8 @@ Opening openExisting(int dirFd, const std::string& name) {
 Opening createEmpty(int dirFd, const std::string& name) {
   Opening opening;
   // O_EXCL keeps a dangling symbolic link from creating a file somewhere else.
-  opening.fd = UniqueFd(systemCalls().openat(dirFd, name.c_str(),
-                                             O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  opening.fd = UniqueFd(systemCalls().openat(
+      dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
   if (opening.fd) {
     if (fstat(opening.fd.get(), &opening.info) != 0) {
       opening.error = errno;

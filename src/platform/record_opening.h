@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/file_handles.h"
-#include "platform/record_file.h"
 
 namespace platform {
 

@@ -69,13 +69,12 @@ int folderRefusalOf(int dirFd) {
 // may remove it).
 void describeRemoval(int dirFd, const struct stat& opened, FileProbe& probe) {
   struct stat entryInfo {};
-  const bool entrySeen =
-      fstatat(dirFd, probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool entrySeen = fstatat(dirFd, probe.entry.c_str(), &entryInfo, AT_SYMLINK_NOFOLLOW) == 0;
   struct stat folderInfo {};
   probe.removalRefusal = probe.folderRefusal;
-  if (probe.removalRefusal == 0 && entrySeen && geteuid() != 0 &&
-      fstat(dirFd, &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 &&
-      folderInfo.st_uid != geteuid() && entryInfo.st_uid != geteuid()) {
+  if (probe.removalRefusal == 0 && entrySeen && geteuid() != 0 && fstat(dirFd, &folderInfo) == 0 &&
+      (folderInfo.st_mode & S_ISVTX) != 0 && folderInfo.st_uid != geteuid() &&
+      entryInfo.st_uid != geteuid()) {
     probe.removalRefusal = errorCodeForErrno(EPERM);
   }
   probe.plainFile =
@@ -90,7 +89,8 @@ void readBytes(int fd, std::size_t maxBytes, FileProbe& probe) {
   while (done < maxBytes) {
     const std::size_t wanted = std::min(maxBytes - done, chunk);
     probe.bytes.resize(done + wanted);
-    const ssize_t got = readFullyAt(fd, probe.bytes.data() + done, wanted, static_cast<off_t>(done));
+    const ssize_t got =
+        readFullyAt(fd, probe.bytes.data() + done, wanted, static_cast<off_t>(done));
     if (got < 0) {
       probe.readRefusal = errorCodeForErrno(errno);
       break;

@@ -14,8 +14,8 @@ int systemOpenat(int dir, const char* name, int flags, mode_t mode) {
 
 // Constant-initialized: no guard of a function-local static, which a signal handler must not
 // meet.
-constinit SystemCalls gCalls{systemOpenat, ::close,    ::write,    ::fsync,
-                             ::renameat,   ::linkat,   ::fdopendir};
+constinit SystemCalls gCalls{systemOpenat, ::close,  ::write,    ::fsync,
+                             ::renameat,   ::linkat, ::fdopendir};
 
 }  // namespace
 
