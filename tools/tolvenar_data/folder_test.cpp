@@ -210,6 +210,36 @@ TEST_F(FolderTest, MarkWritesTheMarkerTolvenarTakes) {
   EXPECT_EQ(readFile("marker"), " 41 ");
 }
 
+// today (run at every login) and show list the folder once however its files are spelt: a home
+// folder used as the reading folder may hold a great many entries, and the marker is missing
+// until the first mark. status and check list it once more, for leftovers of interrupted writes.
+TEST_F(FolderTest, ReadingTheFolderListsItOnce) {
+  struct Restore {
+    platform::SystemCalls saved = platform::systemCalls();
+    ~Restore() { platform::systemCalls() = saved; }
+  } restore;
+  static int listings = 0;
+  platform::systemCalls().fdopendir = [](int fd) {
+    ++listings;
+    return ::fdopendir(fd);
+  };
+  const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+      {{"today", dir_}, 1}, {{"show", dir_}, 1}, {{"status", dir_}, 2}, {{"check", dir_}, 2}};
+  for (const char* marker : {"", "MARKER", "marker"}) {
+    fs::remove("marker");
+    fs::remove("MARKER");
+    if (*marker != '\0') {
+      writeFile(marker, " 9  ");
+    }
+    for (const auto& [command, wanted] : commands) {
+      SCOPED_TRACE(command.front() + " with marker '" + marker + "'");
+      listings = 0;
+      run(command);
+      EXPECT_EQ(listings, wanted) << said();
+    }
+  }
+}
+
 // A mark made while the program starts, between its opening of a missing marker (which makes it
 // empty) and the removal of that empty file, stays: the program removes only the file it made.
 TEST_F(FolderTest, StartUpKeepsAMarkMadeMeanwhile) {
