@@ -132,7 +132,7 @@ TEST_F(DataToolCli, CheckPrintsEachFindingLine) {
   days.replace(199 * 200 + 160, 3, 3, '\0');  // day 200 absent
   std::string readings;
   for (int n = 1; n <= 300; ++n) {
-    readings += testing_support::readingRecord("Psalm " + std::to_string(n));
+    readings += testing_support::readingRecord("Psalm " + std::to_string(n % 150 + 1));
   }
   write(dir_ / "src/splift.pas", days + "partial");
   write(dir_ / "src/readings", readings);

@@ -152,9 +152,9 @@ TEST(DataToolBuild, SpreadsheetQuotedFieldsAreReadAsTheirText) {
   EXPECT_EQ(quoted.bytes, plain.bytes);
   // Quotes that are not a spreadsheet's (a lone inner one) stay as they are.
   const Conversion literal =
-      buildReadingFile("readings.tsv", readingSource({{1, "1\t\"Ps 1\" \"2\""}}));
+      buildDayFile("days.tsv", daySource({{1, "1\tno\t\"Ps 1\" \"2\"\tThe text."}}));
   ASSERT_TRUE(literal.problems.empty());
-  EXPECT_EQ(literal.bytes.substr(0, 20), "\"Ps 1\" \"2\"" + std::string(10, ' '));
+  EXPECT_EQ(literal.bytes.substr(kTextWidth, 12), "\"Ps 1\" \"2\"  ");
   // An empty quoted field is empty, and a field too long once unquoted is found at its column.
   const Conversion empty = buildReadingFile("readings.tsv", readingSource({{1, "1\t\"\""}}));
   ASSERT_TRUE(empty.problems.empty());
