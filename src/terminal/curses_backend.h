@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminal_mapping.h"
 #include "terminal/terminal_state.h"
