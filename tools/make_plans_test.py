@@ -54,7 +54,8 @@ def parts_of(reading):
     of a chapter ("Ps 119:1-88") is its chapter as (chapter, first verse, last verse)."""
     result = []
     for part in reading.split("; "):
-        match = re.fullmatch(r"(\d? ?[A-Z][a-z]+)(?: ([1-9]\d*)(?:-([1-9]\d*)|:([1-9]\d*)-([1-9]\d*))?)?",
+        number = r"([1-9]\d*)"
+        match = re.fullmatch(rf"(\d? ?[A-Z][a-z]+)(?: {number}(?:-{number}|:{number}-{number})?)?",
                              part)
         assert match and match.group(1) in SHORT, f"{reading!r}: {part!r} is no book's part"
         book = SHORT[match.group(1)]
