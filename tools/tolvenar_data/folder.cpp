@@ -14,19 +14,19 @@ namespace {
 
 using Kind = platform::FileProbe::Kind;
 
-FolderFile readFile(const fs::path& dir, const char* name) {
+FolderFile readFile(const char* name, platform::FileProbe probe) {
   FolderFile file;
   file.name = name;
-  file.probe = platform::probeRecordFile(dir.string(), name, kMaxFileSize);
-  const platform::FileProbe& probe = file.probe;
-  if (probe.refusal != 0 || probe.creates || probe.readRefusal != 0) {
+  file.probe = std::move(probe);
+  const platform::FileProbe& found = file.probe;
+  if (found.refusal != 0 || found.creates || found.readRefusal != 0) {
     return file;
   }
-  if (probe.length > static_cast<std::int64_t>(kMaxFileSize)) {
-    file.unreadable = "too large (" + std::to_string(probe.length) + " bytes)";
+  if (found.length > static_cast<std::int64_t>(kMaxFileSize)) {
+    file.unreadable = "too large (" + std::to_string(found.length) + " bytes)";
     return file;
   }
-  file.bytes = probe.bytes;
+  file.bytes = found.bytes;
   return file;
 }
 
@@ -103,9 +103,13 @@ std::string Folder::path(const FolderFile& file) const {
 Folder readFolder(const fs::path& dir) {
   Folder folder;
   folder.dir = dir;
-  folder.days = readFile(dir, kDayFileName);
-  folder.readings = readFile(dir, kReadingFileName);
-  folder.marker = readFile(dir, kMarkerFileName);
+  // One listing of the folder for the three: a home folder used as the reading folder may hold
+  // a great many entries.
+  std::vector<platform::FileProbe> probes = platform::probeRecordFiles(
+      dir.string(), {kDayFileName, kReadingFileName, kMarkerFileName}, kMaxFileSize);
+  folder.days = readFile(kDayFileName, std::move(probes[0]));
+  folder.readings = readFile(kReadingFileName, std::move(probes[1]));
+  folder.marker = readFile(kMarkerFileName, std::move(probes[2]));
   return folder;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "platform/record_probe.h"
 
 namespace datatool {
 

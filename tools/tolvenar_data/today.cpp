@@ -178,10 +178,10 @@ int runRead(const Command& command, Context& context) {
         << planDay << '\n';
     return kExitProblems;
   }
-  const std::string named = "plan day " + std::to_string(planDay) + " (\"" + *reading + "\")";
+  const std::string named = planDayName(planDay, *reading);
   const ParsedReference parsed = parseReference(*reading);
   if (!parsed.error.empty()) {
-    err << "tolvenar-data: " << named << ": " << parsed.error << '\n';
+    err << "tolvenar-data: " << readingFault(planDay, *reading) << '\n';
     return kExitProblems;
   }
 

@@ -1,0 +1,152 @@
+#include "platform/record_probe.h"
+
+#include "testing/record_files.h"
+
+namespace platform {
+namespace {
+
+// The probe meets what the opening meets, by the same lookup, and changes nothing: for each
+// kind of entry, its refusal is the opening's, its write refusal the first write's, and the
+// folder is left as it was (the opening then runs for real, for the comparison).
+TEST_F(RecordFileTest, ProbeMeetsWhatTheOpeningMeetsAndChangesNothing) {
+  fs::create_directory("elsewhere");
+  writeBytes("elsewhere/text", "linked");
+  ASSERT_EQ(mkfifo("elsewhere/fifo", 0666), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // makes entries for "marker"
+    const char* entry;
+    std::vector<std::string> sameNames;
+    FileProbe::Kind kind;
+    bool link;
+    bool plain;
+  };
+  using Kind = FileProbe::Kind;
+  const Case cases[] = {
+      {"none", [] {}, "", {}, Kind::None, false, false},
+      {"regular",
+       [] { writeBytes("marker", " 9  "); },
+       "marker",
+       {"marker"},
+       Kind::Regular,
+       false,
+       true},
+      {"another spelling",
+       [] { writeBytes("MARKER", " 9  "); },
+       "MARKER",
+       {"MARKER"},
+       Kind::Regular,
+       false,
+       true},
+      {"two other spellings",
+       [] {
+         writeBytes("Marker", " 1  ");
+         writeBytes("MARKER", " 2  ");
+       },
+       "MARKER",
+       {"MARKER", "Marker"},
+       Kind::Regular,
+       false,
+       true},
+      {"exact and another",
+       [] {
+         writeBytes("MARKER", " 1  ");
+         writeBytes("marker", " 2  ");
+       },
+       "marker",
+       {"MARKER", "marker"},
+       Kind::Regular,
+       false,
+       true},
+      {"link",
+       [] { fs::create_symlink("elsewhere/text", "marker"); },
+       "marker",
+       {"marker"},
+       Kind::Regular,
+       true,
+       false},
+      {"second name",
+       [] { fs::create_hard_link("elsewhere/text", "marker"); },
+       "marker",
+       {"marker"},
+       Kind::Regular,
+       false,
+       false},
+      {"dangling link",
+       [] { fs::create_symlink("nowhere", "Marker"); },
+       "Marker",
+       {"Marker"},
+       Kind::None,
+       true,
+       false},
+      {"link to a FIFO",
+       [] { fs::create_symlink("elsewhere/fifo", "marker"); },
+       "marker",
+       {"marker"},
+       Kind::Fifo,
+       true,
+       false},
+      {"folder",
+       [] { fs::create_directory("marker"); },
+       "marker",
+       {"marker"},
+       Kind::Folder,
+       false,
+       false},
+      // Its size says 0, but reading it gives bytes, as the program's reading does.
+      {"link to a file of /proc",
+       [] { fs::create_symlink("/proc/self/status", "marker"); },
+       "marker",
+       {"marker"},
+       Kind::Regular,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const auto before = entries();
+    const FileProbe probe = probeRecordFile(dir_, "marker", 2);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(probe.entry, c.entry);
+    EXPECT_EQ(probe.sameNames, c.sameNames);
+    EXPECT_EQ(probe.creates, probe.entry.empty());
+    EXPECT_EQ(probe.kind, c.kind);
+    EXPECT_EQ(probe.link, c.link);
+    EXPECT_EQ(probe.plainFile, c.plain);
+    EXPECT_EQ(probe.folderRefusal, 0);
+    if (probe.refusal == 0 && !probe.creates) {
+      EXPECT_EQ(probe.bytes, testing_support::readFile(c.entry).substr(0, 2));
+      EXPECT_EQ(probe.length, static_cast<std::int64_t>(fs::file_size(c.entry)));
+    }
+    EXPECT_EQ(codeOf([] { openRecordFile(3, "marker", 4); }),
+              probe.refusal == 0 ? -1 : probe.refusal);
+    if (probe.refusal == 0) {
+      EXPECT_EQ(codeOf([] { writeRecord(3, 2); }),
+                probe.writeRefusal == 0 ? -1 : probe.writeRefusal);
+    }
+    closeAllFiles();
+    for (const std::string& name : entries()) {
+      if (name != "elsewhere") {
+        fs::remove_all(name);
+      }
+    }
+    writeBytes("elsewhere/text", "linked");
+  }
+
+  // A folder the user may not write: nothing can be created or removed there.
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  const int unwritable = runUnprivileged([this] {
+    const FileProbe probe = probeRecordFile(dir_, "marker", 4);
+    if (!probe.creates || probe.refusal != 75 || probe.folderRefusal != 75) {
+      raisePlatformError(99);
+    }
+  });
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  if (unwritable != kChildCannotSetUp) {
+    EXPECT_EQ(unwritable, kChildNoError);
+  }
+}
+
+}  // namespace
+}  // namespace platform
