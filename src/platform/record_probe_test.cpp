@@ -148,5 +148,44 @@ TEST_F(RecordFileTest, ProbeMeetsWhatTheOpeningMeetsAndChangesNothing) {
   }
 }
 
+// A folder the user may not enter, or one on the way that the user may not search, is named with
+// its owner and mode; an open way has no barrier. Root may search any folder, so the child gives
+// up root; an ordinary user closes a folder of its own.
+TEST_F(RecordFileTest, FolderBarrierNamesTheFolderThatRefusesTheSearch) {
+  fs::create_directories("closed/inner");
+  fs::create_directories("open/inner");
+  const unsigned mode = geteuid() == 0 ? 0700 : 0600;
+  ASSERT_EQ(chmod("closed", mode), 0);
+  const uid_t owner = geteuid();
+  const int outcome = runUnprivileged([&] {
+    struct Case {
+      std::string folder;
+      bool barrier;
+      bool isFolderItself;
+      std::string path;
+    };
+    const Case cases[] = {
+        {"closed", true, true, "closed"},
+        {"closed/inner", true, false, "closed"},
+        {"closed/inner/deeper", true, false, "closed"},
+        {dir_ + "/closed", true, true, dir_ + "/closed"},
+        {dir_ + "/closed/inner", true, false, dir_ + "/closed"},
+        {"open/inner", false, false, ""},
+        {"missing/inner", false, false, ""},
+    };
+    for (const Case& c : cases) {
+      const std::optional<FolderBarrier> barrier = folderBarrier(c.folder);
+      if (barrier.has_value() != c.barrier ||
+          (barrier && (barrier->isFolderItself != c.isFolderItself || barrier->path != c.path ||
+                       barrier->owner != owner || barrier->mode != mode))) {
+        raisePlatformError(99);
+      }
+    }
+  });
+  ASSERT_EQ(chmod("closed", 0755), 0);
+  ASSERT_NE(outcome, kChildCannotSetUp);
+  EXPECT_EQ(outcome, kChildNoError);
+}
+
 }  // namespace
 }  // namespace platform
