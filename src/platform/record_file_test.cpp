@@ -257,6 +257,23 @@ TEST_F(RecordFileTest, FailureLocationsNameTheRaisingPlace) {
     EXPECT_NE(place % 10000, 0u);
   }
   EXPECT_EQ(std::set<unsigned>(places.begin(), places.end()).size(), places.size());
+  // The file digit of each raising file is fixed, as error reports quote it; a path or a name
+  // alone gives the same, and any other file 9.
+  const std::pair<const char*, unsigned> digits[] = {
+      {"src/platform/record_file.cpp", 1},
+      {"record_file.cpp", 1},
+      {"console.cpp", 2},
+      {"system_date.cpp", 3},
+      {"platform_error.cpp", 4},
+      {"shell.cpp", 9},
+      {"/a/b/record_file.cpp.bak", 9},
+      {"", 9},
+  };
+  for (const auto& [file, digit] : digits) {
+    EXPECT_EQ(locationNumber(RaiseSite(file, 1234)), digit * 10000 + 1234) << file;
+  }
+  EXPECT_EQ(locationNumber(RaiseSite(nullptr, 12345)), 9u * 10000 + 2345);
+  EXPECT_EQ(locationOf([] { readRecord(1, 0); }) / 10000, 1u);
   EXPECT_NE(locationNumber(RaiseSite("record_file.cpp", 40)),
             locationNumber(RaiseSite("console.cpp", 40)));
 

@@ -367,6 +367,7 @@ TEST_F(RecordFileTest, ReadOnlyMediumTakesTheGroupBitsForMembersOfTheGroup) {
     gid_t group;
     mode_t mode;
     int code;
+    std::vector<gid_t> groups = {kOtherGroup};  // the user's supplementary groups
   };
   const Case cases[] = {
       {"own group may write", 0, kNobody, 0664, kChildNoError},
@@ -377,6 +378,8 @@ TEST_F(RecordFileTest, ReadOnlyMediumTakesTheGroupBitsForMembersOfTheGroup) {
       {"not in the group, the group may write", 0, kForeignGroup, 0664, 75},
       {"in the group, only everyone may write", 0, kNobody, 0646, 75},
       {"owner may not write, the group may", kNobody, kNobody, 0464, 75},
+      {"no other groups, that group may write", 0, kOtherGroup, 0664, 75, {}},
+      {"no other groups, own group may write", 0, kNobody, 0664, kChildNoError, {}},
   };
   for (Medium medium : kMedia) {
     for (const Case& c : cases) {
@@ -385,8 +388,8 @@ TEST_F(RecordFileTest, ReadOnlyMediumTakesTheGroupBitsForMembersOfTheGroup) {
       writeBytes("splift.pas", "text");
       ASSERT_EQ(chown("splift.pas", c.owner, c.group), 0);
       ASSERT_EQ(chmod("splift.pas", c.mode), 0);
-      const int code = runOnReadOnlyMedium(medium, [] { openRecordFile(1, "splift.pas", 200); },
-                                           true, {kOtherGroup});
+      const int code = runOnReadOnlyMedium(
+          medium, [] { openRecordFile(1, "splift.pas", 200); }, true, c.groups);
       if (code == kChildCannotSetUp) {
         GTEST_SKIP() << "cannot mount a read-only medium in a private mount namespace here";
       }

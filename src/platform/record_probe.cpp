@@ -140,7 +140,55 @@ FileProbe probeIn(int dirFd, int folderRefusal, std::string_view name,
   return probe;
 }
 
+// Whether the permissions let this process search the folder `path` (its effective ids, as the
+// opening uses them).
+bool maySearch(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+FolderBarrier barrierAt(const std::string& path, bool isFolderItself) {
+  FolderBarrier barrier{isFolderItself, path, 0, 0};
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    barrier.owner = info.st_uid;
+    barrier.mode = info.st_mode & 07777;
+  }
+  return barrier;
+}
+
 }  // namespace
+
+std::optional<FolderBarrier> folderBarrier(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode) && !maySearch(folder)) {
+      return barrierAt(folder, true);
+    }
+    return std::nullopt;
+  }
+  if (errno != EACCES) {
+    return std::nullopt;
+  }
+  // The first folder on the way, from the start of the path, that may not be searched.
+  std::vector<std::string> parts;
+  for (std::size_t from = 0; from < folder.size();) {
+    const std::size_t end = std::min(folder.find('/', from), folder.size());
+    if (end > from) {
+      parts.push_back(folder.substr(from, end - from));
+    }
+    from = end + 1;
+  }
+  std::string way = folder.starts_with('/') ? "/" : ".";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!maySearch(way)) {
+      return barrierAt(way, false);
+    }
+    if (i + 1 < parts.size()) {
+      way = way == "/" ? "/" + parts[i] : way == "." ? parts[i] : way + "/" + parts[i];
+    }
+  }
+  return std::nullopt;
+}
 
 std::string userName(unsigned uid) {
   passwd entry{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,18 @@ FileProbe probeRecordFile(const std::string& folder, std::string_view name, std:
 std::vector<FileProbe> probeRecordFiles(const std::string& folder,
                                         const std::vector<std::string>& names,
                                         std::size_t maxBytes);
+
+// What keeps this process from looking into a folder: the folder itself, which it may not enter
+// (search), or a folder on the way there, which it may not search.
+struct FolderBarrier {
+  bool isFolderItself = false;
+  std::string path;  // the folder that refuses the search, as given or a parent of it
+  unsigned owner = 0;
+  unsigned mode = 0;  // permission bits
+};
+// The barrier in front of `folder`; nothing when the way in is open (or closed for another
+// reason, which the opening then reports).
+std::optional<FolderBarrier> folderBarrier(const std::string& folder);
 
 // The name of user `uid`, or the number when the user has no name. A look-up in the user
 // database, which may be a network service: only for a message that names the user.

@@ -148,5 +148,83 @@ TEST_F(RecordFileTest, ProbeMeetsWhatTheOpeningMeetsAndChangesNothing) {
   }
 }
 
+// In a sticky folder only the owner of an entry, or of the folder, may remove the entry: the probe
+// says whose empty marker start-up cannot remove, as the user (not root) whom the rule binds.
+TEST_F(RecordFileTest, ProbeKeepsTheStickyFolderRule) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give the folder and the marker other owners";
+  }
+  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kRoot = 0;
+  struct Case {
+    const char* name;
+    uid_t folderOwner;
+    uid_t markerOwner;
+    mode_t folderMode;
+    int removalRefusal;
+  };
+  const Case cases[] = {
+      {"another's marker in another's sticky folder", kRoot, kRoot, 01777, 75},
+      {"another's marker in the user's sticky folder", kNobody, kRoot, 01777, 0},
+      {"the user's marker in another's sticky folder", kRoot, kNobody, 01777, 0},
+      {"another's marker in another's folder, not sticky", kRoot, kRoot, 0777, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory("shared");
+    writeBytes("shared/marker", "");
+    ASSERT_EQ(chown("shared", c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod("shared", c.folderMode), 0);
+    ASSERT_EQ(chown("shared/marker", c.markerOwner, c.markerOwner), 0);
+    ASSERT_EQ(chmod("shared/marker", 0666), 0);
+    const std::string folder = dir_ + "/shared";
+    const int code = runUnprivileged([&] {
+      const FileProbe probe = probeRecordFile(folder, "marker", 4);
+      raisePlatformError(probe.refusal != 0 || !probe.plainFile ? 99 : 100 + probe.removalRefusal);
+    });
+    EXPECT_EQ(code, 100 + c.removalRefusal);
+    fs::remove_all("shared");
+  }
+}
+
+// A folder the user may not enter, or one on the way that the user may not search, is named with
+// its owner and mode; an open way has no barrier. Root may search any folder, so the child gives
+// up root; an ordinary user closes a folder of its own.
+TEST_F(RecordFileTest, FolderBarrierNamesTheFolderThatRefusesTheSearch) {
+  fs::create_directories("closed/inner");
+  fs::create_directories("open/inner");
+  const unsigned mode = geteuid() == 0 ? 0700 : 0600;
+  ASSERT_EQ(chmod("closed", mode), 0);
+  const uid_t owner = geteuid();
+  const int outcome = runUnprivileged([&] {
+    struct Case {
+      std::string folder;
+      bool barrier;
+      bool isFolderItself;
+      std::string path;
+    };
+    const Case cases[] = {
+        {"closed", true, true, "closed"},
+        {"closed/inner", true, false, "closed"},
+        {"closed/inner/deeper", true, false, "closed"},
+        {dir_ + "/closed", true, true, dir_ + "/closed"},
+        {dir_ + "/closed/inner", true, false, dir_ + "/closed"},
+        {"open/inner", false, false, ""},
+        {"missing/inner", false, false, ""},
+    };
+    for (const Case& c : cases) {
+      const std::optional<FolderBarrier> barrier = folderBarrier(c.folder);
+      if (barrier.has_value() != c.barrier ||
+          (barrier && (barrier->isFolderItself != c.isFolderItself || barrier->path != c.path ||
+                       barrier->owner != owner || barrier->mode != mode))) {
+        raisePlatformError(99);
+      }
+    }
+  });
+  ASSERT_EQ(chmod("closed", 0755), 0);
+  ASSERT_NE(outcome, kChildCannotSetUp);
+  EXPECT_EQ(outcome, kChildNoError);
+}
+
 }  // namespace
 }  // namespace platform

@@ -76,6 +76,10 @@ std::string refusalReason(const Folder& folder, const FolderFile& file) {
            "a circle): " +
            ending(probe.refusal) + "; " + removal;
   }
+  if (probe.kind == Kind::None && !probe.link) {
+    // Its kind is unknown: the entry could not be looked at.
+    return "cannot be looked at: " + ending(probe.refusal);
+  }
   if (probe.kind != Kind::Regular) {
     return std::string(probe.link ? "is a symbolic link to " : "is ") + kindName(probe.kind) +
            ", not a regular file: " + ending(probe.refusal) + "; " + removal;
@@ -95,6 +99,18 @@ std::string refusalReason(const Folder& folder, const FolderFile& file) {
 }
 
 }  // namespace
+
+std::optional<std::string> folderBarrierText(const fs::path& dir) {
+  const std::optional<platform::FolderBarrier> barrier = platform::folderBarrier(dir.string());
+  if (!barrier) {
+    return std::nullopt;
+  }
+  const std::string owner = platform::userName(barrier->owner);
+  return "you may not " + std::string(barrier->isFolderItself ? "enter " : "search ") +
+         shown(barrier->path) + ": it belongs to " + owner + ", mode " + modeText(barrier->mode) +
+         (barrier->isFolderItself ? "" : ", so " + shown(dir) + " cannot be reached") +
+         "; use a reading folder of your own, or ask " + owner + " to let you in";
+}
 
 std::string Folder::path(const FolderFile& file) const {
   return shown(dir / (file.probe.entry.empty() ? file.name : file.probe.entry));

@@ -34,6 +34,10 @@ struct Folder {
   std::string path(const FolderFile& file) const;
 };
 
+// Why the user may not look into `dir` at all, with what to do ("you may not enter DIR: it
+// belongs to X, mode 0700; ..."); nothing when the way in is open.
+std::optional<std::string> folderBarrierText(const std::filesystem::path& dir);
+
 // Looks the three files up and opens them as tolvenar does; nothing is created, written or
 // removed.
 Folder readFolder(const std::filesystem::path& dir);
