@@ -83,14 +83,17 @@ web_plain_and_paged() {
     fail "headings: $(headings_of "$plain")"
   grep -q "The man knew Eve his wife. She conceived, and gave birth to Cain" <<<"$(tool read "$CASE_DIR" --bible engWEB2015eb --day 2 | tr '\n' ' ' | tr -s ' ')" ||
     fail "Genesis 4:1 runs words together"
-  grep -q "‘This is what the Lord Yahweh says" <<<"$(LC_ALL=C.UTF-8 tool read "$CASE_DIR" --bible engWEB2015eb --day 247)" ||
+  # The plan day that reads Ezekiel 2.
+  local ezekiel
+  ezekiel=$(awk -F'\t' '$2 ~ /^Ezek 1(-|$)/ { print $1; exit }' "$TOLVENAR_SOURCE/data/readings.tsv")
+  grep -q "‘This is what the Lord Yahweh says" <<<"$(LC_ALL=C.UTF-8 tool read "$CASE_DIR" --bible engWEB2015eb --day "$ezekiel")" ||
     fail "Ezekiel 2:4 is not as the reader expects"
   # No markup, no Strong's numbers, nothing of the notes.
   local all
-  all=$(tool read "$CASE_DIR" --bible engWEB2015eb --day 247)
+  all=$(tool read "$CASE_DIR" --bible engWEB2015eb --day "$ezekiel")
   grep -qE '<|>|strong:|[HG][0-9]{4}|annotateRef' <<<"$all" && fail "markup in the text"
   # Outside a UTF-8 locale, ASCII quotes.
-  grep -q "'This is what the Lord Yahweh says" <<<"$(LC_ALL=C tool read "$CASE_DIR" --bible engWEB2015eb --day 247)" ||
+  grep -q "'This is what the Lord Yahweh says" <<<"$(LC_ALL=C tool read "$CASE_DIR" --bible engWEB2015eb --day "$ezekiel")" ||
     fail "no ASCII quotes outside a UTF-8 locale"
 
   # The same text through cat on a terminal, and with TOLVENAR_BIBLE in place of --bible.
@@ -149,9 +152,9 @@ two_books_and_a_psalm() {
   [[ $(grep -c '^  [0-9]' <<<"$text") == $((21 + 17 + 10 + 10 + 11)) ]] ||
     fail "$(grep -c '^  [0-9]' <<<"$text") verses"
   text=$(tool read "$CASE_DIR/pairs" --bible engWEB2015eb --day 54) || fail "read failed"
-  [[ $(head -1 <<<"$text") == "plan day 54 of 366: Lev 8-10; Ps 23 (engWEB2015eb)" ]] ||
+  [[ $(head -1 <<<"$text") == "plan day 54 of 366: Lev 14; Ps 23 (engWEB2015eb)" ]] ||
     fail "first line: $(head -1 <<<"$text")"
-  [[ $(headings_of "$text" | tr '\n' '|') == "Leviticus 8|Leviticus 9|Leviticus 10|Psalms 23|" ]] ||
+  [[ $(headings_of "$text" | tr '\n' '|') == "Leviticus 14|Psalms 23|" ]] ||
     fail "headings: $(headings_of "$text" | tr '\n' '|')"
   grep -q "^  1 A Psalm by David. Yahweh is my shepherd; I shall lack nothing.$" <<<"$text" ||
     fail "Psalm 23:1: $(grep -A1 '^Psalms 23' <<<"$text")"

@@ -86,7 +86,8 @@ bool haveBibleProgram() {
   }
 }
 
-HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args) {
+HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args,
+                    const Waits& waits) {
   HelperRun run;
   std::vector<std::string> argv = {helperName(helper)};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -95,8 +96,9 @@ HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args
   if (helper.empty()) {
     program.startError = ENOENT;
   } else {
-    program = runCollecting(argv);
+    program = runCollecting(argv, waits);
   }
+  run.ending = program.ending;
   const std::string name = helperName(helper);
   if (program.startError == ENOENT) {
     run.problem = "SWORD Bible modules cannot be read: " + name +
@@ -107,6 +109,11 @@ HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args
   } else if (program.overran) {
     run.problem = name + " printed more than " + std::to_string(kMaxOutput / (1024 * 1024)) +
                   " MB, more than the whole Bible";
+  } else if (program.stalled || program.overtime) {
+    run.problem = name +
+                  (program.stalled ? " printed nothing more for " + secondsText(waits.quiet)
+                                   : " had not finished after " + secondsText(waits.whole)) +
+                  " and was stopped";
   } else if (program.status != 0) {
     const std::string firstLine = program.err.substr(0, program.err.find('\n'));
     run.problem = name + " failed" +
@@ -151,7 +158,10 @@ std::optional<int> readModule(const std::string& name, const std::vector<Passage
       args.push_back(std::to_string(number));
     }
   }
-  HelperRun run = askHelper(context.environment.bibleHelper, args);
+  HelperRun run = askHelper(context.environment.bibleHelper, args, context.environment.bibleWaits);
+  if (run.ending != 0) {
+    return kExitProblems;  // the tool ends by the signal, and has nothing more to say
+  }
   const std::string shownName = "'" + readerText(name, false) + "'";
   if (!run.problem.empty()) {
     err << "tolvenar-data: " << run.problem << '\n';
@@ -224,7 +234,11 @@ std::optional<int> readModule(const std::string& name, const std::vector<Passage
 }
 
 int listBibles(bool namesOnly, Context& context) {
-  const HelperRun run = askHelper(context.environment.bibleHelper, {"list"});
+  const HelperRun run =
+      askHelper(context.environment.bibleHelper, {"list"}, context.environment.bibleWaits);
+  if (run.ending != 0) {
+    return kExitProblems;
+  }
   const std::vector<ModuleFacts> modules = biblesOf(run.answer.modules);
   struct Row {
     std::string name;

@@ -11,6 +11,7 @@
 #include "tolvenar_data/commands.h"
 #include "tolvenar_data/module_text.h"
 #include "tolvenar_data/passage.h"
+#include "tolvenar_data/programs.h"
 
 namespace datatool {
 
@@ -22,10 +23,12 @@ inline constexpr const char* kBibleKjvName = "bible-kjv";
 struct HelperRun {
   HelperAnswer answer;
   std::string problem;
+  int ending = 0;  // an ending signal came meanwhile: the tool ends by it (see ProgramRun)
 };
 
-// Runs the helper with `args` and reads its answer.
-HelperRun askHelper(const std::filesystem::path& helper, const std::vector<std::string>& args);
+// Runs the helper with `args`, waiting for it as for the bible program, and reads its answer.
+HelperRun askHelper(const std::filesystem::path& helper, const std::vector<std::string>& args,
+                    const Waits& waits = {});
 
 // True when the bible program is on PATH.
 bool haveBibleProgram();

@@ -270,13 +270,22 @@ TEST_F(SwordModules, AnotherVersificationShowsThePassageInItsOwnNumbers) {
     }
   }
   EXPECT_EQ(part, run.answer.parts.size());
-  const std::map<int, std::string> expected = {
-      {23, "Ps 9:21; "},           // "Ps 9"
-      {25, "Ps 9:22; "},           // "Ps 10"
-      {51, "Ps 21:32; "},          // "Ps 22"
-      {54, "Ps 22:1; Ps 22:6; "},  // "Ps 23"
-      {57, "Ps 23:1; "},           // "Ps 24"
+  // The fixture's verses, by the King James Psalm they belong to, on the day that reads it.
+  const std::map<int, std::string> kFixtureVerses = {
+      {9, "Ps 9:21; "},           {10, "Ps 9:22; "}, {22, "Ps 21:32; "},
+      {23, "Ps 22:1; Ps 22:6; "}, {24, "Ps 23:1; "},
   };
+  std::map<int, std::string> expected;
+  for (const PlanDay& day : days) {
+    for (const Passage& passage : day.passages) {
+      for (int c = passage.firstChapter; passage.book == 18 && c <= passage.lastChapter; ++c) {
+        if (const auto verses = kFixtureVerses.find(c); verses != kFixtureVerses.end()) {
+          expected[day.day] += verses->second;
+        }
+      }
+    }
+  }
+  ASSERT_EQ(expected.size(), 5u);  // each of those Psalms on a day of its own
   EXPECT_EQ(shown, expected);
 
   // As the reader sees it: Psalm 23 under the module's heading and numbers, and a passage the

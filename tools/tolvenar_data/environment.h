@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tolvenar_data/programs.h"
+
 namespace datatool {
 
 inline constexpr int kExitOk = 0;
@@ -18,6 +20,7 @@ struct ToolEnvironment {
   int columns = 80;                   // the terminal's width; 80 when the output is no terminal
   bool colourOff = false;             // NO_COLOR is set and not empty, or TERM is dumb
   std::string pager;                  // PAGER; empty when it is not set (less is used then)
+  Waits bibleWaits;                   // how long read waits for the bible program
   bool utf8 = false;                  // the locale's characters are UTF-8
   std::string bible;                  // TOLVENAR_BIBLE: the Bible read uses; empty when not set
   std::filesystem::path bibleHelper;  // tolvenar-sword; empty when it was not built
