@@ -29,13 +29,16 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in usr/bin/tolvenar usr/bin/tolvenar-data usr/share/man/man1/tolvenar.1.gz \
   usr/share/man/man1/tolvenar-data.1.gz usr/share/tolvenar/splift.pas usr/share/tolvenar/readings \
   usr/share/tolvenar/side-by-side/readings usr/share/doc/tolvenar/copyright \
-  usr/share/doc/tolvenar/changelog.gz usr/share/bash-completion/completions/tolvenar-data; do
+  usr/share/doc/tolvenar/changelog.gz usr/share/bash-completion/completions/tolvenar-data \
+  usr/libexec/tolvenar/tolvenar-sword; do
   grep -qx "./$file" <<<"$listing" || fail "$deb does not hold /$file"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* && $depends == *libncursesw* ]] || fail "library dependencies not declared: '$depends'"
-[ "$(dpkg-deb -f "$deb" Suggests)" = bible-kjv ] || fail "the package does not suggest bible-kjv"
+[[ $depends == *libc6* && $depends == *libncursesw* && $depends == *libsword* ]] ||
+  fail "library dependencies not declared: '$depends'"
+[ "$(dpkg-deb -f "$deb" Suggests)" = "bible-kjv, sword-text-web, sword-text-kjv, sword-text-sparv" ] ||
+  fail "the package does not suggest bible-kjv and the SWORD Bible modules"
 
 # Debian's own checker at its default level: an error or a warning fails the check.
 lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian: errors or warnings in $deb"
@@ -72,7 +75,7 @@ $licence" ] || fail "tolvenar --version: $("$bin/tolvenar" --version)"
 [ "$("$bin/tolvenar-data" --version)" = "tolvenar-data $version
 $licence" ] || fail "tolvenar-data --version: $("$bin/tolvenar-data" --version)"
 # No folder of either build in the programs.
-for program in "$bin/tolvenar" "$bin/tolvenar-data"; do
+for program in "$bin/tolvenar" "$bin/tolvenar-data" "$unpacked/root/usr/libexec/tolvenar/tolvenar-sword"; do
   if grep -qaF -e "$PWD" -e "$unpacked" "$program"; then
     fail "$program names a build folder"
   fi
@@ -86,6 +89,13 @@ elif [ -f /usr/share/tolvenar/splift.pas ] && cmp -s /usr/share/tolvenar/splift.
   :
 else
   fail "init does not take the sample data from /usr/share/tolvenar: $said"
+fi
+# read --bible runs the helper where the package puts it: installed there already, or bibles
+# names the place where it looked.
+said=$("$bin/tolvenar-data" bibles 2>&1) || true
+if [[ ! -x /usr/libexec/tolvenar/tolvenar-sword &&
+  $said != *"/usr/libexec/tolvenar/tolvenar-sword is not installed"* ]]; then
+  fail "tolvenar-data does not look for its helper in /usr/libexec/tolvenar: $said"
 fi
 "$bin/tolvenar-data" check "$unpacked/root/usr/share/tolvenar" >/dev/null ||
   fail "the packaged sample data does not pass tolvenar-data check"

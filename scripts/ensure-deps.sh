@@ -35,6 +35,9 @@ missing() {
   fi
   if [ "$purpose" = package ]; then
     have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+    # The package holds the helper that reads SWORD modules, built only with the library.
+    have_cmd pkg-config || need+=(pkgconf)
+    have_file /usr/include/sword/swmgr.h || need+=(libsword-dev)
     have_cmd lintian || need+=(lintian)
   fi
   if [ "$purpose" = bench ]; then
