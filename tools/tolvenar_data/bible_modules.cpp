@@ -162,7 +162,8 @@ std::optional<int> readModule(const std::string& name, const std::vector<Passage
   if (run.ending != 0) {
     return kExitProblems;  // the tool ends by the signal, and has nothing more to say
   }
-  const std::string shownName = "'" + readerText(name, false) + "'";
+  std::string shownName = readerText(name, false);
+  shownName.insert(0, 1, '\'').push_back('\'');
   if (!run.problem.empty()) {
     err << "tolvenar-data: " << run.problem << '\n';
     return kExitProblems;
