@@ -72,6 +72,7 @@ bench: deps-bench
 	TOLVENAR_DEMO=$(CURDIR)/$(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bench
 	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
 	python3 bench/today_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
+	python3 bench/read_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 
 # The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb. Its
 # folder is configured anew each time, so that the package's times are the last commit's.

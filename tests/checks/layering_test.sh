@@ -157,5 +157,15 @@ if [ -n "$terminal_system" ]; then
   echo "files or clock touched in terminal/:"; echo "$terminal_system"; status=1
 fi
 
+# The SWORD library is the helper's alone: no other source includes it and no other target links
+# it, so that tolvenar and tolvenar-data never load it.
+sword=$( {
+  grep -rnE '#include *[<"](swmgr|swmodule|swkey|swbuf|swlocale|versekey|versificationmgr|markupfiltmgr|localemgr|listkey)\.h[>"]' src tools bench fuzz
+  grep -rn --exclude-dir=build --exclude-dir=.git 'PkgConfig::SWORD\|SWORD_LIBRARIES\|lsword' --include=CMakeLists.txt --include='*.cmake' . 2>/dev/null
+} | grep -vE '^(\./)?tools/tolvenar_sword/' | grep -v '^\./build')
+if [ -n "$sword" ]; then
+  echo "the SWORD library used outside tools/tolvenar_sword:"; echo "$sword"; status=1
+fi
+
 [ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $status
