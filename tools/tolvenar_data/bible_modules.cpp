@@ -162,7 +162,10 @@ std::optional<int> readModule(const std::string& name, const std::vector<Passage
   if (run.ending != 0) {
     return kExitProblems;  // the tool ends by the signal, and has nothing more to say
   }
-  const std::string shownName = "'" + readerText(name, false) + "'";
+  // Appended, not concatenated: g++ 12's -Wrestrict misreads operator+ on a temporary here.
+  std::string shownName = "'";
+  shownName += readerText(name, false);
+  shownName += "'";
   if (!run.problem.empty()) {
     err << "tolvenar-data: " << run.problem << '\n';
     return kExitProblems;
