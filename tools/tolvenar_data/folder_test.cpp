@@ -94,6 +94,12 @@ TEST_F(FolderTest, StatusAndCheckSayWhatTolvenarDoesWithEachFile) {
        "the program starts at plan day 8\n"},
       {"data files in other spellings",
        [] {
+         // Readings that read can show, so that check has nothing to say of them.
+         std::string readings;
+         for (int n = 1; n <= 366; ++n) {
+           readings += testing_support::readingRecord("Psalm " + std::to_string(n % 150 + 1));
+         }
+         writeFile("readings", readings);
          fs::rename("splift.pas", "Splift.Pas");
          fs::rename("readings", "READINGS");
        },
