@@ -54,7 +54,8 @@ def parts_of(reading):
     of a chapter ("Ps 119:1-88") is its chapter as (chapter, first verse, last verse)."""
     result = []
     for part in reading.split("; "):
-        match = re.fullmatch(r"(\d? ?[A-Z][a-z]+)(?: ([1-9]\d*)(?:-([1-9]\d*)|:([1-9]\d*)-([1-9]\d*))?)?",
+        number = r"([1-9]\d*)"
+        match = re.fullmatch(rf"(\d? ?[A-Z][a-z]+)(?: {number}(?:-{number}|:{number}-{number})?)?",
                              part)
         assert match and match.group(1) in SHORT, f"{reading!r}: {part!r} is no book's part"
         book = SHORT[match.group(1)]
@@ -397,8 +398,13 @@ class GeneratorRefuses(unittest.TestCase):
         ot, rest = plan[pair].split("; ", 1)
         lone = edited(plan, {pair: plan[pair - 1].replace("133-134", "133"),
                              pair + 1: f"{ot}; Ps 134; {rest}"})
+        half = next(day for day, reading in enumerate(plan, 1) if reading.endswith("; Ps 119:1-88"))
         cases = {
             "no second reading": (edited(plan, {1: first}), "nothing to read"),
+            "half of Psalm 119 short": (edited(plan, {half: plan[half - 1].replace("88", "80")}),
+                                        "Psalms: chapters missing, repeated or out of order"),
+            "Psalm 119 whole beside": (edited(plan, {half: plan[half - 1].replace(":1-88", "")}),
+                                       "Psalms: chapters missing, repeated or out of order"),
             "readings swapped": (edited(plan, {1: f"{second}; {first}"}), "stand out of order"),
             "no blank": (edited(plan, {1: f"{first};{second}"}), "is not one book's chapters"),
             "too heavy": (swapped(heavy), rf"day {heavy}: \d+ words, outside 0.6 to 1.5"),
