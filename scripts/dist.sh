@@ -28,7 +28,9 @@ files() {
       if [ -e "$tree/$file" ] || [ -L "$tree/$file" ]; then printf '%s\0' "$file"; fi
     done
   else
-    (cd "$tree" && find "$1" \( -path ./.git -o -path ./build -o -path './build-*' \
+    # Neither git's nor quilt's records (.pc, of an unpacked source package), nor what builds
+    # leave.
+    (cd "$tree" && find "$1" \( -path ./.git -o -path ./.pc -o -path ./build -o -path './build-*' \
       -o -path './obj-*' -o -name __pycache__ \) -prune -o \( -type f -o -type l \) -print0) |
       sed -z 's,^\./,,'
   fi
