@@ -174,9 +174,12 @@ if [ "$(id -u)" -ne 0 ]; then
 elif dpkg-query -W -f '${Status}' tolvenar 2>/dev/null | grep -q installed; then
   say "a tolvenar package is installed here: autopkgtest, which would replace it, left out"
 else
+  # Its summary: one line a test, with PASS, FAIL or SKIP.
+  summary() { awk '/@@@@ summary/ { on = 1; next } on && $2 ~ /^(PASS|FAIL|SKIP|FLAKY)/' "$1"; }
   autopkgtest "$first/$changes_name" -- null >"$work/autopkgtest.log" 2>&1 || {
     dpkg --purge tolvenar >/dev/null 2>&1 || true
-    fail "autopkgtest: $(sed -n '/@@@@ summary/,$p' "$work/autopkgtest.log")"
+    cat "$work/autopkgtest.log" >&2
+    fail "autopkgtest: $(summary "$work/autopkgtest.log")"
   }
   dpkg --purge tolvenar >/dev/null
   for path in /usr/bin/tolvenar /usr/bin/tolvenar-data /usr/share/tolvenar /usr/share/doc/tolvenar \
@@ -184,7 +187,7 @@ else
     [ ! -e "$path" ] || fail "$path is left after the package was purged"
   done
   say "autopkgtest against the package (then purged, leaving nothing behind):"
-  sed -n '/@@@@ summary/,$p' "$work/autopkgtest.log" | sed '1d; s/^/  /'
+  summary "$work/autopkgtest.log" | sed 's/^/  /'
 fi
 
 # make install into a prefix of its own, then make uninstall: no file left.
