@@ -92,6 +92,9 @@ for build in clone unpacked; do
   if ! cmp -s "$work/first.sums" "$work/$build.sums"; then
     echo "package check: the $build build gave other bytes:" >&2
     diff "$work/first.sums" "$work/$build.sums" >&2 || true
+    orig=$work/$build/build/package/tolvenar_$upstream.orig.tar.gz
+    [ -f "$orig" ] || orig=$work/$build/tolvenar_$upstream.orig.tar.gz
+    diff <(tar -tvzf "$first/tolvenar_$upstream.orig.tar.gz") <(tar -tvzf "$orig") >&2 || true
     deb=$work/$build/build/package/$deb_name
     [ -f "$deb" ] || deb=$work/$build/$deb_name
     mkdir "$work/one" "$work/two"

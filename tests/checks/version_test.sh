@@ -10,8 +10,10 @@ for page in man/tolvenar.1 man/tolvenar-data.1; do
     echo "$page: the .TH line does not name tolvenar $version:"; head -n 1 "$page"; status=1
   fi
 done
-debian_version=$(sed -n '1s/^tolvenar (\([^)]*\)) .*/\1/p' debian/changelog)
-if [ "${debian_version%-*}" != "$version" ] || [ "$debian_version" = "$version" ]; then
+debian_version=$(sed -n '1s/^tolvenar (\([^)]*\)) .*/\1/p' debian/changelog 2>/dev/null)
+if [ ! -f debian/changelog ] && [ ! -e .git ]; then
+  echo "no debian/: an upstream tarball, which the packaging does not come with"
+elif [ "${debian_version%-*}" != "$version" ] || [ "$debian_version" = "$version" ]; then
   echo "debian/changelog: the top entry is version '$debian_version', not $version-N:"
   head -n 1 debian/changelog
   status=1
