@@ -150,6 +150,50 @@ read_day_274() {
     fail "through the pager with arguments: $(pane_history | head -5)"
 }
 
+# Whether the pane shows TEXT on any row now: for wait_until.
+pane_shows() {
+  tmux_case capture-pane -p -t "=$CASE:" | grep -qF -- "$1"
+}
+
+# kill -TERM of read while less pages: less is told, read waits for it and then ends by the
+# signal, and the shell has the terminal again: the next command typed runs as typed, on a
+# terminal set as before.
+read_ended_while_paging() {
+  new_case read_ended_while_paging
+  tool init "$CASE_DIR" >/dev/null || fail "init failed"
+  printf '%-20s' 'Ps 119' | dd of="$CASE_DIR/readings" conv=notrunc status=none
+  # A bible of the case's own: the whole psalm, more than a screen, whatever is installed.
+  local bin=$CASE_OUT/bin
+  mkdir -p "$bin"
+  cat >"$bin/bible" <<'SCRIPT'
+#!/bin/sh
+printf '\nPsalms 119\n\n'
+i=1
+while [ "$i" -le 176 ]; do printf '  %d Verse %d.\n' "$i" "$i"; i=$((i + 1)); done
+SCRIPT
+  chmod +x "$bin/bible"
+  local pid_file=$CASE_OUT/read.pid q_dir q_pid
+  q_dir=$(printf '%q' "$CASE_DIR") q_pid=$(printf '%q' "$pid_file")
+  tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
+  tmux -f /dev/null -S "$E2E_SOCKET" start-server \; \
+    set -g default-terminal tmux-256color \; set -g status off \; set -s escape-time 0 \; \
+    new-session -d -s "$CASE" -x 80 -y 25 -c "$CASE_DIR" \
+    "env PATH=$(printf '%q' "$bin"):$(printf '%q' "$PATH") LANG=C.UTF-8 PS1='$ ' sh -i" ||
+    fail "tmux could not start the pane"
+  wait_until "the shell's prompt" pane_shows '$'
+  send_keys "stty -a >$(printf '%q' "$CASE_OUT/stty-before")" Enter
+  wait_until "the terminal settings before" test -s "$CASE_OUT/stty-before"
+  send_keys "cd $q_dir && sh -c 'echo \$\$ >$q_pid; exec \"\$0\" read --day 1' $(printf '%q' "$TOLVENAR_DATA_BIN"); echo status=\$?" Enter
+  wait_until "less showing the psalm" pane_shows "  1 Verse 1."
+  wait_until "read's pid" test -s "$pid_file"
+  kill -TERM "$(cat "$pid_file")" || fail "read was gone before the signal"
+  wait_until "read to end by the signal" pane_shows "status=143"
+  send_keys "stty -a >$(printf '%q' "$CASE_OUT/stty-after"); echo intact-\$((6 * 7))" Enter
+  wait_until "the next command to run" pane_shows "intact-42"
+  cmp -s "$CASE_OUT/stty-before" "$CASE_OUT/stty-after" ||
+    fail "the terminal settings changed: $(diff "$CASE_OUT/stty-before" "$CASE_OUT/stty-after")"
+}
+
 init_over_the_programs_leftovers() {
   new_case init_over_the_programs_leftovers
   start_program $DATE
@@ -173,5 +217,6 @@ init_over_the_programs_leftovers() {
 run_case today_is_what_the_screen_shows
 run_case today_where_no_folder_is_set_up
 run_case read_day_274
+run_case read_ended_while_paging
 run_case init_over_the_programs_leftovers
 e2e_finish

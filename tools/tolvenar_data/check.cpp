@@ -1,8 +1,10 @@
 #include "tolvenar_data/check.h"
 
 #include "data/data_files.h"
+#include "platform/cp437.h"
 #include "tolvenar_data/findings.h"
 #include "tolvenar_data/folder.h"
+#include "tolvenar_data/passage.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
@@ -87,7 +89,14 @@ struct Checker {
         finding(kReadingFileName, n, absentFinding(false));
         continue;
       }
-      findingsOf(kReadingFileName, n, controlCodeFindings(record, "reading"));
+      const Findings controls = controlCodeFindings(record, "reading");
+      findingsOf(kReadingFileName, n, controls);
+      // What read cannot show, as read would say it; an empty reading is a day without one.
+      const std::string reading = platform::cp437TextUtf8(data::trimReadingRef(record));
+      if (const std::string fault = readingFault(n, reading);
+          controls.empty() && !reading.empty() && !fault.empty()) {
+        finding(kReadingFileName, n, fault);
+      }
     }
     return count;
   }

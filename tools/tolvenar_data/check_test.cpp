@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/records.h"
 #include "tolvenar_data/fixtures.h"
 #include "tolvenar_data/records.h"
 #include "tolvenar_data/source.h"
@@ -60,6 +61,49 @@ TEST(DataToolCheck, ReportsEachFaultByRecord) {
   EXPECT_NE(report.findings[1].message.find("position 11 holds code 13"), std::string::npos);
   EXPECT_NE(report.findings[2].message.find("positions 1-50 hold no blank"), std::string::npos);
   EXPECT_NE(report.findings[3].message.find("52 characters"), std::string::npos);
+}
+
+// The references of a hand-edited plan that read refuses: check and build say so of each, with
+// its plan day, in read's own words; a reference read takes passes both.
+const std::pair<const char*, const char*> kRefusedReadings[] = {
+    {"Gen 50-Exod 1", "'50-Exod 1' is not chapters or verses"},
+    {"Gen 1:999", "Gen 1:999: Genesis 1 has 31 verses, not 999"},
+    {"Jude 5", "Jude 5: Jude has 1 chapter, not 5"},
+    {"Obad 10-14", "Obad 10-14: Obadiah has 1 chapter, not 10"},
+    {"Phlm 1-25", "Phlm 1-25: Philemon has 1 chapter, not 25"},
+    {"Psalm 23;", "'Psalm 23;' has an empty part"},
+};
+
+TEST(DataToolCheck, ReadingsThatReadRefusesAreFindingsOfTheirDay) {
+  for (const auto& [reading, error] : kRefusedReadings) {
+    SCOPED_TRACE(reading);
+    DataFiles files = goodFiles();
+    files.readings->replace(4 * kReadingRecordLength, kReadingRecordLength,
+                            testing_support::readingRecord(reading));
+    const CheckReport report = checkDataFiles(files);
+    ASSERT_EQ(report.findings.size(), 1u) << findingsText(report);
+    EXPECT_EQ(formatProblem(report.findings[0]),
+              "readings: record 5: plan day 5 (\"" + std::string(reading) + "\"): " + error);
+
+    const Conversion built = buildReadingFile(
+        "readings.tsv", testing::readingSource({{5, "5\t" + std::string(reading)}}));
+    ASSERT_EQ(built.problems.size(), 1u);
+    EXPECT_EQ(formatProblem(built.problems[0]),
+              "readings.tsv:6:3: plan day 5 (\"" + std::string(reading) + "\"): " + error);
+    EXPECT_EQ(built.bytes, "");
+  }
+  // Blanks before a sign, however many, do not part the numbers, here as in read. An empty
+  // reading is no reference at all: a day without one.
+  for (const char* reading : {"Gen 1  -2", "Ps 11  : 1", "Ps 11 :  1", ""}) {
+    SCOPED_TRACE(reading);
+    DataFiles files = goodFiles();
+    files.readings->replace(4 * kReadingRecordLength, kReadingRecordLength,
+                            testing_support::readingRecord(reading));
+    EXPECT_EQ(findingsText(checkDataFiles(files)), "");
+    const Conversion built = buildReadingFile(
+        "readings.tsv", testing::readingSource({{5, "5\t" + std::string(reading)}}));
+    EXPECT_TRUE(built.problems.empty()) << formatProblem(built.problems[0]);
+  }
 }
 
 TEST(DataToolCheck, ReportsLengthAndMissingRecords) {

@@ -7,6 +7,7 @@
 
 #include "testing/files.h"
 #include "testing/records.h"
+#include "tolvenar_data/files.h"
 #include "tolvenar_data/fixtures.h"
 
 namespace datatool {
@@ -31,6 +32,7 @@ class DataToolCli : public ::testing::Test {
     testing_support::writeFile(path.string(), bytes);
   }
   static std::string read(const fs::path& path) { return testing_support::readFile(path.string()); }
+  std::string said() const { return out_.str() + err_.str(); }
 
   testing_support::TempDir tempDir_;
   fs::path dir_ = tempDir_.path();
@@ -52,6 +54,35 @@ TEST_F(DataToolCli, BuildDumpBuildGivesTheSameBytes) {
   }
   EXPECT_EQ(read(dir_ / "out/splift.pas").size(), 366u * 200);
   EXPECT_EQ(run({"check", (dir_ / "out").string()}), kExitOk) << out_.str();
+}
+
+// The tool reads files of up to 16 MiB; of a larger one it says only that, and reads nothing of
+// it: a source for build, a data file for check.
+TEST_F(DataToolCli, AFileOverTheSizeLimitGetsOnlyItsRefusal) {
+  const std::string src = (dir_ / "src").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"days.tsv", {"build", src, (dir_ / "out").string()}},
+                        {"splift.pas", {"check", src}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "src");
+    fs::create_directories(dir_ / "src");
+    // Sparse: the sizes cost no disk.
+    write(dir_ / "src" / c.name, "");
+    fs::resize_file(dir_ / "src" / c.name, kMaxFileSize);
+    run(c.args);
+    EXPECT_EQ(said().find("too large"), std::string::npos) << said().substr(0, 300);
+    EXPECT_NE(said(), "");
+    fs::resize_file(dir_ / "src" / c.name, kMaxFileSize + 1);
+    EXPECT_EQ(run(c.args), kExitProblems);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "tolvenar-data: " + (dir_ / "src" / c.name).string() +
+                              ": too large (16777217 bytes)\n" +
+                              (c.args[0] == "build" ? "tolvenar-data: nothing written\n" : ""));
+  }
 }
 
 TEST_F(DataToolCli, FailedBuildLeavesExistingFilesAlone) {
@@ -132,7 +163,7 @@ TEST_F(DataToolCli, CheckPrintsEachFindingLine) {
   days.replace(199 * 200 + 160, 3, 3, '\0');  // day 200 absent
   std::string readings;
   for (int n = 1; n <= 300; ++n) {
-    readings += testing_support::readingRecord("Psalm " + std::to_string(n));
+    readings += testing_support::readingRecord("Psalm " + std::to_string(n % 150 + 1));
   }
   write(dir_ / "src/splift.pas", days + "partial");
   write(dir_ / "src/readings", readings);

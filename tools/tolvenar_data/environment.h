@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tolvenar_data/programs.h"
+
 namespace datatool {
 
 inline constexpr int kExitOk = 0;
@@ -18,6 +20,7 @@ struct ToolEnvironment {
   int columns = 80;                  // the terminal's width; 80 when the output is no terminal
   bool colourOff = false;            // NO_COLOR is set and not empty, or TERM is dumb
   std::string pager;                 // PAGER; empty when it is not set (less is used then)
+  Waits bibleWaits;                  // how long read waits for the bible program
 };
 
 // The sample data of the installation, or the data built beside the tool when it runs from

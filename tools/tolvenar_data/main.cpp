@@ -5,6 +5,7 @@
 
 #include "platform/program_output.h"
 #include "tolvenar_data/cli.h"
+#include "tolvenar_data/programs.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -13,7 +14,12 @@ int main(int argc, char** argv) {
   platform::StandardOutput output;
   std::ostream out(&output);
   const int status = datatool::runDataTool(args, out, std::cerr, datatool::systemEnvironment());
-  if (!output.finish("tolvenar-data") && status == datatool::kExitOk) {
+  const bool finished = output.finish("tolvenar-data");
+  // A signal that came while another program ran ends the tool once that program has ended.
+  if (const int signal = datatool::endingSignal(); signal != 0) {
+    datatool::endBySignal(signal);
+  }
+  if (!finished && status == datatool::kExitOk) {
     return datatool::kExitProblems;
   }
   return status;

@@ -1,5 +1,6 @@
 #include "tolvenar_data/passage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -242,15 +243,19 @@ std::string passageOf(int book, std::string_view span, Passage& passage) {
 
 // One part: the book's name, then (after a blank, or at once) its chapters and verses.
 std::string parsePart(std::string_view part, Passage& passage) {
-  // Blanks around "-" and ":" do not part the numbers.
+  // Blanks around "-" and ":", however many, do not part the numbers.
+  auto isSign = [](char c) { return c == '-' || c == ':'; };
   std::string text;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    const bool nextToSign = (i + 1 < part.size() && (part[i + 1] == '-' || part[i + 1] == ':')) ||
-                            (!text.empty() && (text.back() == '-' || text.back() == ':'));
-    if (part[i] == ' ' && nextToSign) {
+  for (std::size_t i = 0; i < part.size();) {
+    if (part[i] != ' ') {
+      text += part[i++];
       continue;
     }
-    text += part[i];
+    const std::size_t end = std::min(part.find_first_not_of(' ', i), part.size());
+    if (!(end < part.size() && isSign(part[end])) && !(!text.empty() && isSign(text.back()))) {
+      text.append(part.substr(i, end - i));
+    }
+    i = end;
   }
   // The chapters and verses begin at the first digit or sign after the book's own number
   // ("1 John 3"): all after it is theirs, so that "Gen 1, 3" is a book with no chapters in it.
@@ -301,11 +306,12 @@ ParsedReference parseReference(std::string_view reference) {
     parsed.error = "the reading is empty";
     return parsed;
   }
+  const std::string_view whole = trimmed(reference);
   while (true) {
     const std::size_t end = reference.find(';');
     const std::string_view part = trimmed(reference.substr(0, end));
     if (part.empty()) {
-      parsed.error = std::string(1, '\'').append(trimmed(reference)).append("' has an empty part");
+      parsed.error = std::string(1, '\'').append(whole).append("' has an empty part");
       parsed.passages.clear();
       return parsed;
     }
@@ -321,6 +327,16 @@ ParsedReference parseReference(std::string_view reference) {
     }
     reference.remove_prefix(end + 1);
   }
+}
+
+std::string planDayName(int planDay, std::string_view reading) {
+  std::string name = "plan day " + std::to_string(planDay) + " (\"";
+  return name.append(reading).append("\")");
+}
+
+std::string readingFault(int planDay, std::string_view reading) {
+  const ParsedReference parsed = parseReference(reading);
+  return parsed.error.empty() ? std::string() : planDayName(planDay, reading) + ": " + parsed.error;
 }
 
 std::string printableAscii(std::string_view text) {

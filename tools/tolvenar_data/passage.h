@@ -46,6 +46,13 @@ struct ParsedReference {
 // verses: "Obad", "Ps 119", "Amos 7-9", "Ps 119:1-88", "Gen 1:1-2:3".
 ParsedReference parseReference(std::string_view reference);
 
+// A plan day and its reading as messages name them: plan day 3 ("2 Thess 1; Jude").
+std::string planDayName(int planDay, std::string_view reading);
+
+// Why the reading of a plan day is no passage read can show, in the words read uses (the plan
+// day, then the fault); empty when it is one. check and build judge every reading by it.
+std::string readingFault(int planDay, std::string_view reading);
+
 // The passage as the bible program takes it: "Amos7:1-9:15", never with a blank.
 std::string bibleArgument(const Passage& passage);
 

@@ -43,6 +43,8 @@ TEST(ReadingReference, EveryPartBecomesChaptersAndVersesCountedOut) {
       {"Gen 1:1-2:3", {"Gen1:1-2:3"}},
       {"John 3:16", {"John3:16-3:16"}},
       {"Gen 1 - 3", {"Gen1:1-3:24"}},
+      {"Gen 1  -2", {"Gen1:1-2:25"}},
+      {"Ps 11  : 1", {"Ps11:1-11:1"}},
       // Names as a reader may write them in a plan of their own.
       {"1 Kings 22", {"1Kgs22:1-22:53"}},
       {"Song of Songs 2;song of solomon 3", {"Song2:1-2:17", "Song3:1-3:11"}},

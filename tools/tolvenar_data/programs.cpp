@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -56,7 +57,7 @@ class SpawnSettings {
     ::posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT}) {
+    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
       sigaddset(&defaults, signal);
     }
     sigset_t none;
@@ -117,9 +118,84 @@ class SignalAction {
   struct sigaction previous_ {};
 };
 
+// Ending signals that come while a program runs are passed on to it (to its process group when
+// the target is negative) and kept, so that the tool ends by them once the program has ended.
+volatile std::sig_atomic_t gEnding = 0;
+volatile std::sig_atomic_t gTarget = 0;
+int gLastEnding = 0;  // the latest run's
+
+void passOn(int signal) {
+  gEnding = signal;
+  if (gTarget != 0) {
+    ::kill(static_cast<pid_t>(gTarget), signal);
+  }
+}
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// For as long as it lives, the ending signals are passed on to the program that is started; a
+// signal the tool was started ignoring (as a shell starts a background job) stays ignored.
+class EndingSignals {
+ public:
+  EndingSignals() {
+    gLastEnding = 0;
+    gEnding = 0;
+    gTarget = 0;
+    sigemptyset(&blocked_);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = passOn;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) {
+        ::sigaction(kEndingSignals[i], &action, nullptr);
+      }
+      sigaddset(&blocked_, kEndingSignals[i]);
+    }
+  }
+  ~EndingSignals() {
+    gTarget = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+
+  // Starts the program with the signals held back until it is the target, so that none is
+  // lost between its start and then. Gives posix_spawnp's result.
+  int spawn(pid_t& pid, const char* file, const SpawnSettings& settings, char* const argv[],
+            char* const environment[], bool ownGroup) {
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &blocked_, &previous);
+    const int error =
+        ::posix_spawnp(&pid, file, &settings.actions, &settings.attributes, argv, environment);
+    if (error == 0) {
+      gTarget = ownGroup ? -pid : pid;
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return error;
+  }
+
+  int ending() const { return gEnding; }
+
+ private:
+  struct sigaction previous_[std::size(kEndingSignals)]{};
+  sigset_t blocked_{};
+};
+
+// Whether the program has ended, without reaping it: its process stays a zombie, so that its
+// process group cannot be taken by another one before the group is killed.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 }  // namespace
 
-ProgramRun runCollecting(const std::vector<std::string>& argv) {
+ProgramRun runCollecting(const std::vector<std::string>& argv, const Waits& waits) {
+  using Clock = std::chrono::steady_clock;
   ProgramRun run;
   Pipe out;
   Pipe err;
@@ -132,10 +208,16 @@ ProgramRun runCollecting(const std::vector<std::string>& argv) {
   ::posix_spawn_file_actions_adddup2(&settings.actions, out.write(), STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(&settings.actions, err.write(), STDERR_FILENO);
   ::posix_spawn_file_actions_addchdir_np(&settings.actions, "/");
+  // A group of its own, so that what it starts can be stopped with it.
+  short flags = 0;
+  ::posix_spawnattr_getflags(&settings.attributes, &flags);
+  ::posix_spawnattr_setflags(&settings.attributes,
+                             static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  ::posix_spawnattr_setpgroup(&settings.attributes, 0);
   std::vector<char*> args = argumentVector(argv);
+  EndingSignals signals;
   pid_t pid = 0;
-  run.startError =
-      ::posix_spawnp(&pid, args[0], &settings.actions, &settings.attributes, args.data(), environ);
+  run.startError = signals.spawn(pid, args[0], settings, args.data(), environ, true);
   if (run.startError != 0) {
     return run;
   }
@@ -143,16 +225,41 @@ ProgramRun runCollecting(const std::vector<std::string>& argv) {
   err.closeWrite();
   struct pollfd ends[2] = {{out.read(), POLLIN, 0}, {err.read(), POLLIN, 0}};
   std::string* into[2] = {&run.out, &run.err};
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastOutput = start;
+  Clock::time_point endingSince{};
+  bool ended = false;
   int open = 2;
   char buffer[65536];
+  // Often enough to see the program end while a child of its keeps the pipes open.
+  constexpr std::chrono::milliseconds kLook{50};
   while (open > 0 && !run.overran) {
-    if (::poll(ends, 2, -1) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
+    const Clock::time_point now = Clock::now();
+    if (signals.ending() != 0 && endingSince == Clock::time_point{}) {
+      endingSince = now;
+    }
+    ended = ended || hasEnded(pid);
+    Clock::time_point deadline = std::min(lastOutput + waits.quiet, start + waits.whole);
+    if (endingSince != Clock::time_point{}) {
+      deadline = std::min(deadline, endingSince + waits.quiet);
+    }
+    if (!ended && now >= deadline) {
+      run.stalled = signals.ending() == 0 && now >= lastOutput + waits.quiet;
+      run.overtime = signals.ending() == 0 && !run.stalled;
       break;
     }
-    for (int i = 0; i < 2; ++i) {
+    // Once it has ended, what it wrote is all in the pipes: take what is there, no more.
+    const auto wait =
+        ended ? std::chrono::milliseconds(0)
+              : std::min(kLook, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    const int ready = ::poll(ends, 2, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) {
+      break;
+    }
+    if (ready == 0 && ended) {
+      break;
+    }
+    for (int i = 0; ready > 0 && i < 2; ++i) {
       if (ends[i].fd < 0 || ends[i].revents == 0) {
         continue;
       }
@@ -165,17 +272,20 @@ ProgramRun runCollecting(const std::vector<std::string>& argv) {
         --open;
         continue;
       }
+      lastOutput = Clock::now();
       into[i]->append(buffer, static_cast<std::size_t>(n));
       if (into[i]->size() > kMaxOutput) {
         run.overran = true;
-        ::kill(pid, SIGKILL);
         break;
       }
     }
   }
+  // Whatever is left of the group: the program when it was stopped, a child left behind.
+  ::kill(-pid, SIGKILL);
   out.closeRead();
   err.closeRead();
   waitFor(pid, run);
+  run.ending = gLastEnding = signals.ending();
   return run;
 }
 
@@ -202,13 +312,12 @@ ProgramRun runPager(const std::string& command, std::string_view text) {
   }
   environment.push_back(nullptr);
   std::vector<char*> args = argumentVector(argv);
-  // As system() does: while the pager runs, an interrupt is the pager's to take.
-  SignalAction interrupt(SIGINT, SIG_IGN);
-  SignalAction quit(SIGQUIT, SIG_IGN);
-  SignalAction pipe(SIGPIPE, SIG_IGN);
+  // The pager shares the terminal and the tool's process group: it takes ^C as it takes it,
+  // and an ending signal sent to the tool alone is passed on to it.
+  EndingSignals signals;
+  const SignalAction pipe(SIGPIPE, SIG_IGN);
   pid_t pid = 0;
-  run.startError = ::posix_spawnp(&pid, args[0], &settings.actions, &settings.attributes,
-                                  args.data(), environment.data());
+  run.startError = signals.spawn(pid, args[0], settings, args.data(), environment.data(), false);
   if (run.startError != 0) {
     return run;
   }
@@ -225,7 +334,35 @@ ProgramRun runPager(const std::string& command, std::string_view text) {
   }
   input.closeWrite();
   waitFor(pid, run);
+  const int ending = signals.ending();
+  const bool interrupt = ending == SIGINT || ending == SIGQUIT;
+  run.ending = gLastEnding = ending != 0 && (!interrupt || run.signal != 0) ? ending : 0;
   return run;
+}
+
+std::string secondsText(std::chrono::milliseconds wait) {
+  const auto count = wait.count();
+  std::string text = std::to_string(count / 1000);
+  if (count % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + count % 1000).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text + (count == 1000 ? " second" : " seconds");
+}
+
+int endingSignal() {
+  return gLastEnding;
+}
+
+void endBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // a signal the tool may not end by
 }
 
 }  // namespace datatool

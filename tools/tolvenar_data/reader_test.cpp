@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/system_calls.h"
 #include "testing/files.h"
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
@@ -389,13 +392,13 @@ TEST_F(ReaderCommands, InitSuggestsForceOnlyWhereItWouldHelp) {
   EXPECT_NE(err_.str().find("cannot create the folder"), std::string::npos) << said();
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 
-  const FileSystemCalls saved = fileSystemCalls();
-  fileSystemCalls().write = [](int, const void*, unsigned long) -> long {
+  const platform::SystemCalls saved = platform::systemCalls();
+  platform::systemCalls().write = [](int, const void*, std::size_t) -> ssize_t {
     errno = ENOSPC;
     return -1;
   };
   EXPECT_EQ(run({"init", (temp_.path() / "full").string()}), kExitProblems);
-  fileSystemCalls() = saved;
+  platform::systemCalls() = saved;
   EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << said();
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 }
@@ -803,6 +806,120 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
     EXPECT_EQ(out_.str(), "");
     EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
     EXPECT_EQ(fs::exists(log), c.asked);
+  }
+}
+
+// Whether `pid` is gone: no longer there, or a zombie left for init to reap. Waits for it a
+// little, as a killed process takes its moment to go.
+bool processGone(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.find(") Z ") != std::string::npos) {
+      return true;
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// A bible that never ends, or goes quiet, or keeps printing, is stopped with everything it
+// started, and said to be in one line; one that printed the passage and ended is shown even
+// while a child it left behind holds its output open.
+TEST_F(ReaderCommands, ReadWaitsForTheBibleProgramOnlySoLong) {
+  makeFolder();
+  std::string readings = numberedReadings(366);
+  readings.replace(2 * 20, 20, readingRecord("Jude"));
+  writeFile((dir_ / "readings").string(), readings);
+  const fs::path printed = temp_.path() / "printed";
+  writeFile(printed.string(), printedChapter("Jude 1", 25));
+  const fs::path log = temp_.path() / "log";
+  const std::string child = (temp_.path() / "child").string();
+  // Each leaves the pid of a child of its own in `child`, to show that it was stopped too.
+  const std::string sleeper = "sleep 100000 & echo $! >'" + child + "'; ";
+  environment_.bibleWaits = {std::chrono::milliseconds(300), std::chrono::milliseconds(1500)};
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+    std::string says;
+  };
+  const std::string bible = "tolvenar-data: bible Jude1:1-1:25 ";
+  const Case cases[] = {
+      {"never ends", sleeper + "wait", kExitProblems,
+       bible + "printed nothing for 0.3 seconds and was stopped\n"},
+      {"prints, then never ends", "cat '" + printed.string() + "'; " + sleeper + "wait",
+       kExitProblems, bible + "printed nothing more for 0.3 seconds and was stopped\n"},
+      {"prints and prints", sleeper + "while :; do echo; sleep 0.1; done", kExitProblems,
+       bible + "had not finished after 1.5 seconds and was stopped\n"},
+      {"prints and ends, a child holding its output",
+       "cat '" + printed.string() + "'; " + sleeper + "exit 0", kExitOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(child);
+    FakeBible fake(temp_.path() / "bin", log, c.body);
+    EXPECT_EQ(run({"read", dir_.string(), "--day", "3"}), c.status);
+    EXPECT_EQ(err_.str(), c.says);
+    EXPECT_EQ(out_.str(), c.status == kExitOk
+                              ? "plan day 3 of 366: Jude\n" + printedChapter("Jude 1", 25)
+                              : "");
+    const std::string pid = readFile(child);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(processGone(std::stoi(pid))) << "the child " << pid << " of bible is still there";
+  }
+  EXPECT_EQ(secondsText(std::chrono::milliseconds(5000)), "5 seconds");
+  EXPECT_EQ(secondsText(std::chrono::milliseconds(1000)), "1 second");
+}
+
+// An ending signal that comes while read waits for another program is passed on to it; read
+// waits for it to end and then ends by the signal, with nothing more to say. A pager that takes
+// ^C and goes on, as less does, is the reader's to quit.
+TEST_F(ReaderCommands, ReadPassesEndingSignalsOnAndWaitsForThePrograms) {
+  makeFolder();
+  std::string readings = numberedReadings(366);
+  readings.replace(2 * 20, 20, readingRecord("Jude"));
+  writeFile((dir_ / "readings").string(), readings);
+  const fs::path printed = temp_.path() / "printed";
+  writeFile(printed.string(), printedChapter("Jude 1", 25));
+  const fs::path log = temp_.path() / "log";
+  const std::string got = (temp_.path() / "got").string();
+  // The program sends the signal to the tool, its parent, and says when it got it passed on.
+  auto receiver = [&got](const char* signal, const char* then) {
+    return std::string("trap 'echo ") + signal + " >>\'" + got + "\'; " + then + "' " + signal +
+           "; kill -" + signal +
+           " $PPID; i=0; while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done";
+  };
+  struct Case {
+    const char* name;
+    std::string bible;
+    std::string pager;  // empty: the output is no terminal
+    int ending;
+    int status;
+  };
+  const std::string cat = "cat '" + printed.string() + "'";
+  const Case cases[] = {
+      {"TERM to bible", receiver("TERM", "exit 3"), "", SIGTERM, kExitProblems},
+      {"INT to bible", receiver("INT", "exit 3"), "", SIGINT, kExitProblems},
+      {"HUP to the pager", cat, "cat >/dev/null; " + receiver("HUP", "exit 0"), SIGHUP,
+       kExitProblems},
+      {"QUIT to the pager, which it ends", cat,
+       "cat >/dev/null; " + receiver("QUIT", "kill -KILL $$"), SIGQUIT, kExitProblems},
+      {"INT to the pager, which goes on", cat, "cat >/dev/null; " + receiver("INT", "exit 0"), 0,
+       kExitOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(got);
+    FakeBible fake(temp_.path() / "bin", log, c.bible);
+    environment_.outIsTerminal = !c.pager.empty();
+    environment_.pager = c.pager;
+    EXPECT_EQ(run({"read", dir_.string(), "--day", "3"}), c.status);
+    EXPECT_EQ(endingSignal(), c.ending);
+    EXPECT_EQ(err_.str(), "");
+    // Passed on, and the program ended before read did.
+    const std::string name = c.name;
+    EXPECT_EQ(readFile(got), name.substr(0, name.find(' ')) + "\n");
   }
 }
 

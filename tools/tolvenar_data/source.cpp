@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "tolvenar_data/cp437.h"
 #include "tolvenar_data/findings.h"
+#include "tolvenar_data/passage.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
@@ -440,7 +441,16 @@ Conversion buildReadingFile(std::string_view name, std::string_view content) {
     }
     std::optional<std::string> reference =
         encode(line.fields[1], line.number, "reading", kReadingRecordLength, report);
+    const Field& readingField = line.fields[1];
     if (number && reference) {
+      // Every reading is one that read can show, judged as read judges it; an empty one is a
+      // day without a reading.
+      const std::string reading = utf8Of(readingField.chars);
+      if (const std::string fault = readingFault(*number, reading);
+          reading.find_first_not_of(' ') != std::string::npos && !fault.empty()) {
+        report.at(line.number, readingField.column, fault);
+        continue;
+      }
       records[*number] = padded(std::move(*reference), kReadingRecordLength);
     }
   }

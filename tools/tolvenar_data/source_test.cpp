@@ -53,6 +53,11 @@ TEST(DataToolBuild, EachErrorNamesLineAndColumn) {
       {"day zero", {{5, "0\tno\tHeading\ttext"}}, 6, 1, "number from 1 to 366"},
       {"day 367", {{5, "367\tno\tHeading\ttext"}}, 6, 1, "number from 1 to 366"},
       {"day not a number", {{5, "five\tno\tHeading\ttext"}}, 6, 1, "not \"five\""},
+      {"day with a letter",
+       {{5, "5a\tno\tHeading\ttext"}},
+       6,
+       1,
+       "day must be a number from 1 to 366, not \"5a\""},
       {"day too long for int", {{5, "99999999999\tno\tHeading\ttext"}}, 6, 1, "1 to 366"},
       {"quoted, inner quote", {{5, "5\tno\t\"Say \"\"\u2022\"\"\"\ttext"}}, 6, 13, "U+2022"},
       {"bad highlight", {{5, "5\tmaybe\tHeading\ttext"}}, 6, 3, "highlight must be"},
@@ -152,9 +157,9 @@ TEST(DataToolBuild, SpreadsheetQuotedFieldsAreReadAsTheirText) {
   EXPECT_EQ(quoted.bytes, plain.bytes);
   // Quotes that are not a spreadsheet's (a lone inner one) stay as they are.
   const Conversion literal =
-      buildReadingFile("readings.tsv", readingSource({{1, "1\t\"Ps 1\" \"2\""}}));
+      buildDayFile("days.tsv", daySource({{1, "1\tno\t\"Ps 1\" \"2\"\tThe text."}}));
   ASSERT_TRUE(literal.problems.empty());
-  EXPECT_EQ(literal.bytes.substr(0, 20), "\"Ps 1\" \"2\"" + std::string(10, ' '));
+  EXPECT_EQ(literal.bytes.substr(kTextWidth, 12), "\"Ps 1\" \"2\"  ");
   // An empty quoted field is empty, and a field too long once unquoted is found at its column.
   const Conversion empty = buildReadingFile("readings.tsv", readingSource({{1, "1\t\"\""}}));
   ASSERT_TRUE(empty.problems.empty());
