@@ -83,11 +83,11 @@ constexpr const char* kCheckHelp =
     "and report by record number: absent records and missing ones (the program would\n"
     "report missing data), texts with 50 positions without a blank, a fourth text line that\n"
     "runs past the frame, control codes that would act on the screen, heading text hidden\n"
-    "after a highlight mark, a file length that is not a whole number of records, and a\n"
-    "marker that the program never writes or that leads beyond the readings. The files are\n"
-    "found as tolvenar finds them, in any letter case; a file that would end its start-up,\n"
-    "and a marker it refuses to write, are reported too. The record counts are shown as\n"
-    "well.\n"
+    "after a highlight mark, a file length that is not a whole number of records, readings\n"
+    "that read refuses, and a marker that the program never writes or that leads beyond the\n"
+    "readings. The files are found as tolvenar finds them, in any letter case; a file that\n"
+    "would end its start-up, and a marker it refuses to write, are reported too. The record\n"
+    "counts are shown as well.\n"
     "Exit status 0 only when nothing is wrong.\n";
 
 constexpr const char* kInitHelp =
@@ -131,7 +131,8 @@ constexpr const char* kTodayHelp =
     "next reading; with --text the day's text as well, broken to the width of the terminal\n"
     "(80 columns when the output is no terminal). Made for a login profile: a folder that is\n"
     "not set up is told of in one line on standard error, with exit status 0. Colours only\n"
-    "on a terminal, and never when NO_COLOR is set. Nothing is written.\n";
+    "on a terminal, when TERM is not dumb and NO_COLOR is unset or empty. Nothing is\n"
+    "written.\n";
 
 constexpr const char* kReadHelp =
     "Usage: tolvenar-data read [DIR] [--day N]\n"
@@ -140,7 +141,8 @@ constexpr const char* kReadHelp =
     "installs with its program bible. Every part of the reference is asked for by its\n"
     "chapters and verses, and every verse printed is checked against it. On a terminal the\n"
     "text is shown through the pager PAGER (run by /bin/sh), or less when PAGER is not set.\n"
-    "Nothing is written.\n";
+    "bible is stopped when it prints nothing for 5 seconds or runs for 30. Nothing is\n"
+    "written.\n";
 
 void printProblems(const Problems& problems, std::ostream& stream) {
   for (const Problem& problem : problems) {
@@ -365,8 +367,12 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     command.operands.insert(command.operands.begin(), ".");
   }
   if (command.operands.size() != known->operands) {
+    // Counted in words, so that no count reads as a plan day.
+    const std::size_t n = command.operands.size();
     return usageError(first + " takes " + known->operandNames + "; " +
-                          std::to_string(command.operands.size()) + " given",
+                          (n == 0   ? std::string("none was given")
+                           : n == 1 ? std::string("one argument was given")
+                                    : std::to_string(n) + " arguments were given"),
                       first, err);
   }
   if (command.operands[0].empty() ||

@@ -106,6 +106,41 @@ bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
   return true;
 }
 
+std::optional<std::string> notSetUp(const fs::path& dir, const DataFiles& files, bool days,
+                                    std::string_view consequence) {
+  std::vector<std::string> missing;
+  std::vector<std::string> empty;
+  for (const auto& [name, bytes] :
+       {std::pair{kDayFileName, &files.days}, std::pair{kReadingFileName, &files.readings}}) {
+    if (name == kDayFileName && !days) {
+      continue;
+    }
+    if (!*bytes) {
+      missing.emplace_back(name);
+    } else if ((*bytes)->empty()) {
+      empty.emplace_back(name);
+    }
+  }
+  if (missing.empty() && empty.empty()) {
+    return std::nullopt;
+  }
+  auto listed = [](const std::vector<std::string>& names, const char* what) {
+    return names.empty()       ? std::string()
+           : names.size() == 1 ? names[0] + " is " + what
+                               : names[0] + " and " + names[1] + " are " + what;
+  };
+  // The current folder by its name too: the reader may not be where they think.
+  std::error_code ec;
+  const fs::path current = dir == "." ? fs::current_path(ec) : fs::path();
+  const std::string folder = dir != "." ? shown(dir)
+                             : ec       ? std::string("the current folder")
+                                        : "the current folder (" + shown(current) + ")";
+  return folder + " is not set up for reading: " + listed(missing, "missing") +
+         (!missing.empty() && !empty.empty() ? ", " : "") + listed(empty, "empty") +
+         std::string(consequence) + "; tolvenar-data init " + shellWord(dir.string()) +
+         " sets it up";
+}
+
 std::string shellWord(const std::string& name) {
   // cd would take a name beginning with '-' for an option ("-" alone for the last folder).
   const std::string text = name.starts_with('-') ? "./" + name : name;

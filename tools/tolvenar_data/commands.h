@@ -74,6 +74,12 @@ void printLeftovers(const std::filesystem::path& dir, std::ostream& out);
 // True when `dir` is a folder (or a link to one); otherwise says so.
 bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);
 
+// The line that says `dir` is not set up for reading, naming it and init ("... sets it up"): its
+// readings (and, with `days`, its splift.pas) missing or empty, as the program leaves them where
+// it found no data; `consequence` follows the files named. Nothing when it is set up.
+std::optional<std::string> notSetUp(const std::filesystem::path& dir, const DataFiles& files,
+                                    bool days, std::string_view consequence = {});
+
 // A folder name as the reader types it in a shell, for cd.
 std::string shellWord(const std::string& name);
 

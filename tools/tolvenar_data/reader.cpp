@@ -134,6 +134,12 @@ int runStatus(const Command& command, Context& context) {
     return kExitProblems;
   }
   const DataFiles files = dataFilesOf(folder);
+  // A folder with neither data file is no reading folder at all: say so, and what sets it up.
+  auto bare = [](const std::optional<std::string>& bytes) { return !bytes || bytes->empty(); };
+  if (bare(files.days) && bare(files.readings)) {
+    out << *notSetUp(dir, files, true, ", so tolvenar would report missing data") << '\n';
+    return kExitProblems;
+  }
   bool good = true;
   const MarkerReading marker = readMarker(files.marker);
   if (marker.damaged) {
@@ -142,6 +148,9 @@ int runStatus(const Command& command, Context& context) {
     good = false;
   } else if (marker.lastRead == 0) {
     out << "marked read: none yet\n";
+  } else if (marker.lastRead == kRecordCount) {
+    out << "marked read: plan day " << kRecordCount
+        << ", the last: the plan was read to its end, and starts again\n";
   } else {
     out << "marked read: plan day " << marker.lastRead << '\n';
   }
@@ -182,10 +191,10 @@ int runStatus(const Command& command, Context& context) {
   const data::ShownHeading shown = data::findHighlightMark(heading);
   // Trimmed after the glyphs are made: code 0 shows as a blank and goes with the blanks.
   const std::string glyphs = platform::cp437TextUtf8(shown.text);
-  out << ": \"" << platform::withoutTrailingBlanks(glyphs) << "\""
-      << (shown.Highlighted ? ", a highlighted day: tolvenar shows its text in the highlight colour"
-                            : "")
-      << '\n';
+  out << ": \"" << platform::withoutTrailingBlanks(glyphs) << "\"\n";
+  if (shown.Highlighted) {
+    out << "today is a highlighted day: tolvenar shows its text in the highlight colour\n";
+  }
   return good ? kExitOk : kExitProblems;
 }
 

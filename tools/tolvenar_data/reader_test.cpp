@@ -233,7 +233,14 @@ TEST_F(ReaderCommands, StatusTellsWhatTheProgramMakesOfTheFolder) {
        " 41 ",
        kExitOk,
        {"marked read: plan day 41\n", "plan day 42 of 366: Reading 42\n", "41 of 366", "(11%)"}},
-      {"last day marked", " 366", kExitOk, {"plan day 366\n", "plan day 1 of 366: Reading 1\n"}},
+      // The plan read to its end, in every spelling the program reads as 366.
+      {"last day marked",
+       " 366",
+       kExitOk,
+       {"marked read: plan day 366, the last: the plan was read to its end, and starts again\n",
+        "plan day 1 of 366: Reading 1\n"}},
+      {"366 as typed", "366\n", kExitOk, {"the plan was read to its end, and starts again\n"}},
+      {"366 and no more", "366", kExitOk, {"the plan was read to its end, and starts again\n"}},
       {"empty marker", "", kExitOk, {"none yet"}},
       {"damaged marker", "x7  ", kExitProblems, {"marker is damaged"}},
   };
@@ -257,10 +264,67 @@ TEST_F(ReaderCommands, StatusTellsWhatTheProgramMakesOfTheFolder) {
   writeFile((dir_ / "splift.pas").string(), days);
   fs::remove(dir_ / "marker");
   ASSERT_EQ(run({"status", dir_.string()}), kExitOk) << said();
-  EXPECT_NE(out_.str().find("today: 2026-03-10, day 69 of the year: \"Feast of day 69\", a "
-                            "highlighted day: tolvenar shows its text in the highlight colour\n"),
+  EXPECT_NE(out_.str().find("today: 2026-03-10, day 69 of the year: \"Feast of day 69\"\n"
+                            "today is a highlighted day: tolvenar shows its text in the highlight "
+                            "colour\n"),
             std::string::npos)
       << out_.str();
+  // Every line fits a terminal of 80 columns.
+  for (const std::string& line : linesOf(out_.str())) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+// Outside a reading folder status and read say so, naming the folder and what sets it up.
+TEST_F(ReaderCommands, StatusAndReadNameAFolderNotSetUpAndInit) {
+  fs::create_directories(dir_);
+  InFolder inside(dir_);
+  const std::string here = "the current folder (" + fs::current_path().string() + ")";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> files;
+    std::string today;
+    std::string read;
+    bool status;  // whether status says the same, and that tolvenar would report missing data
+  };
+  const Case cases[] = {
+      {"an empty folder",
+       {},
+       here + " is not set up for reading: splift.pas and readings are missing; tolvenar-data "
+              "init . sets it up\n",
+       here + " is not set up for reading: readings is missing; tolvenar-data init . sets it up\n",
+       true},
+      {"the program's leftovers",
+       {{"splift.pas", ""}, {"readings", ""}},
+       here + " is not set up for reading: splift.pas and readings are empty; tolvenar-data init "
+              ". sets it up\n",
+       here + " is not set up for reading: readings is empty; tolvenar-data init . sets it up\n",
+       true},
+      {"no plan",
+       {{"splift.pas", numberedDays(366)}},
+       here + " is not set up for reading: readings is missing; tolvenar-data init . sets it up\n",
+       here + " is not set up for reading: readings is missing; tolvenar-data init . sets it up\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(".")) {
+      fs::remove(entry.path());
+    }
+    for (const auto& [name, bytes] : c.files) {
+      writeFile(name, bytes);
+    }
+    EXPECT_EQ(run({"status"}), kExitProblems);
+    if (c.status) {
+      std::string status = c.today;
+      status.insert(status.find("; tolvenar-data init"), ", so tolvenar would report missing data");
+      EXPECT_EQ(said(), status);
+    }
+    EXPECT_EQ(run({"today"}), kExitOk);
+    EXPECT_EQ(err_.str(), "tolvenar-data: " + c.today);
+    EXPECT_EQ(run({"read"}), kExitProblems);
+    EXPECT_EQ(err_.str(), "tolvenar-data: " + c.read);
+  }
 }
 
 TEST_F(ReaderCommands, StatusNamesWhatTheProgramWouldMiss) {
@@ -279,7 +343,9 @@ TEST_F(ReaderCommands, StatusNamesWhatTheProgramWouldMiss) {
       << said();
   EXPECT_EQ(run({"status", (dir_ / "nowhere").string()}), kExitProblems);
   EXPECT_EQ(run({"status", dir_.string(), dir_.string()}), kExitUsage);
-  EXPECT_NE(said().find("status takes at most one folder; 2 given"), std::string::npos) << said();
+  EXPECT_NE(said().find("status takes at most one folder; 2 arguments were given"),
+            std::string::npos)
+      << said();
 }
 
 TEST_F(ReaderCommands, MarkWritesThePlanDayAsTheProgramDoes) {
@@ -312,7 +378,7 @@ TEST_F(ReaderCommands, MarkWritesThePlanDayAsTheProgramDoes) {
       {"not a number", {"mark", dir, "4x"}, kExitUsage, "not '4x'"},
       {"empty", {"mark", dir, ""}, kExitUsage, "not ''"},
       {"no day", {"mark", dir}, kExitUsage, "the plan day must be a number from 0 to 366, not '/"},
-      {"nothing", {"mark"}, kExitUsage, "a plan day, or a folder and a plan day; 0 given"},
+      {"nothing", {"mark"}, kExitUsage, "a plan day, or a folder and a plan day; none was given"},
       {"not a folder", {"mark", dir + "/nowhere", "3"}, kExitProblems, "not a folder"},
   };
   expectRefusals(refusals);
@@ -555,11 +621,15 @@ TEST_F(ReaderCommands, TodayIsQuietWhereNoFolderIsSetUp) {
   };
   const Case cases[] = {
       {"no folder", {}, "is not a folder; tolvenar-data init"},
-      {"an empty folder", {{"marker", " 4  "}}, "(splift.pas is missing); tolvenar-data init"},
+      {"an empty folder",
+       {{"marker", " 4  "}},
+       " is not set up for reading: splift.pas and readings are missing; tolvenar-data init"},
       {"the program's leftovers",
        {{"splift.pas", ""}, {"readings", ""}},
-       "(splift.pas is empty); tolvenar-data init"},
-      {"no plan", {{"splift.pas", numberedDays(366)}}, "(readings is missing)"},
+       " is not set up for reading: splift.pas and readings are empty; tolvenar-data init"},
+      {"no plan",
+       {{"splift.pas", numberedDays(366)}},
+       " is not set up for reading: readings is missing; tolvenar-data init"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,8 +700,11 @@ TEST_F(ReaderCommands, WithoutAFolderTheCurrentOneIsMeant) {
   EXPECT_FALSE(fs::exists(dir_ / "marker"));
   const std::vector<Refusal> refusals = {
       {"a folder for a plan day", {"mark", "5x"}, kExitUsage, "a number from 0 to 366, not '5x'"},
-      {"two folders", {"today", ".", "."}, kExitUsage, "today takes at most one folder; 2 given"},
-      {"three for mark", {"mark", ".", "5", "6"}, kExitUsage, "3 given"},
+      {"two folders",
+       {"today", ".", "."},
+       kExitUsage,
+       "today takes at most one folder; 2 arguments were given"},
+      {"three for mark", {"mark", ".", "5", "6"}, kExitUsage, "; 3 arguments were given"},
       {"an empty folder name", {"read", ""}, kExitUsage, "an empty folder name"},
   };
   expectRefusals(refusals);

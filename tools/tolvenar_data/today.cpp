@@ -54,14 +54,9 @@ int runToday(const Command& command, Context& context) {
   if (!readDataFiles(dir, files, err)) {
     return kExitProblems;
   }
-  for (const auto& [name, bytes] :
-       {std::pair{kDayFileName, &files.days}, std::pair{kReadingFileName, &files.readings}}) {
-    if (!*bytes || (*bytes)->empty()) {
-      err << "tolvenar-data: " << folderName(dir) << " is no reading folder yet (" << name
-          << (*bytes ? " is empty" : " is missing") << "); tolvenar-data init "
-          << shellWord(dir.string()) << " sets it up\n";
-      return kExitOk;
-    }
+  if (const std::optional<std::string> unset = notSetUp(dir, files, true)) {
+    err << "tolvenar-data: " << *unset << '\n';
+    return kExitOk;
   }
   const std::optional<CivilDate> date = parseClockDate(context.environment.today);
   if (!date) {
@@ -166,9 +161,8 @@ int runRead(const Command& command, Context& context) {
   if (!readDataFiles(dir, files, err)) {
     return kExitProblems;
   }
-  if (!files.readings) {
-    err << "tolvenar-data: " << shown(dir / kReadingFileName) << ": not found; tolvenar-data init "
-        << shellWord(dir.string()) << " sets up a reading folder\n";
+  if (const std::optional<std::string> unset = notSetUp(dir, files, false)) {
+    err << "tolvenar-data: " << *unset << '\n';
     return kExitProblems;
   }
   const int planDay = day ? *day : readMarker(files.marker).next;
