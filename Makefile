@@ -9,8 +9,8 @@ FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all run test unit bench fuzz format install clean deps-run deps-unit deps-test deps-bench \
-	deps-fuzz package
+.PHONY: all run test unit goldens bench fuzz format install clean deps-run deps-unit deps-test \
+	deps-bench deps-fuzz package
 
 all: $(BUILD)/tolvenar
 
@@ -45,6 +45,16 @@ test: deps-test
 	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON -DTOLVENAR_WERROR=ON
 	cmake --build $(STRICT_DIR) -j $(JOBS) --target tolvenar tolvenar-data tolvenar_bench
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The day screen's golden screens (src/screen/testdata) written anew from what it now draws,
+# after a change to the drawing that is meant: look at them with git diff before a commit.
+goldens: deps-test
+	@[ -f $(TEST_DIR)/CMakeCache.txt ] || cmake -S . -B $(TEST_DIR) $(GENERATOR) \
+	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target tolvenar-screen-tests
+	TOLVENAR_UPDATE_GOLDENS=1 $(TEST_DIR)/tolvenar-screen-tests \
+	  --gtest_filter='DayScreenTest.MatchesGoldenScreens'
+	-git diff --stat -- src/screen/testdata
 
 # The unit tests alone, in a sanitizer build of their own: they need the compiler and GoogleTest,
 # none of the end-to-end tests' tools (tmux, faketime), clang-format, shellcheck or Python.

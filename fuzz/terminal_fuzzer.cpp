@@ -29,8 +29,8 @@
 #include "fuzz_support.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminal_backend.h"
-#include "terminal/terminal_mapping.h"
 #include "terminal_output.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The program's entry: argument handling, the terminal, and the one place the process ends.
+// The program's entry: argument handling, the terminal, and the exit status of every end but a
+// signal's, which the terminal part's handler ends after giving the terminal back.
 #include <cstdio>
 #include <cstring>
 #include <exception>

@@ -21,6 +21,7 @@ import make_plans  # noqa: E402
 DATA = Path(sys.argv.pop(1)) if len(sys.argv) > 1 else Path(__file__).parent.parent / "data"
 TABLE = make_plans.load_counts()
 WORDS = {(c.book, c.chapter): c.words for c in TABLE}
+VERSES = {(c.book, c.chapter): c.verses for c in TABLE}
 SHORT = {abbreviation: index for index, (_, abbreviation, _, _) in enumerate(make_plans.BOOKS)}
 PSALM_119 = (SHORT["Ps"], 119)
 PSALMS = SHORT["Ps"]
@@ -49,10 +50,13 @@ def read_plan(path):
 
 def parts_of(reading):
     """[(book, [chapters])] of one day, read without the generator: a part is a short
-    name with a chapter or a chapter range, or the bare name of a one-chapter book."""
+    name with a chapter or a chapter range, or the bare name of a one-chapter book; a part
+    of a chapter ("Ps 119:1-88") is its chapter as (chapter, first verse, last verse)."""
     result = []
     for part in reading.split("; "):
-        match = re.fullmatch(r"(\d? ?[A-Z][a-z]+)(?: ([1-9]\d*)(?:-([1-9]\d*))?)?", part)
+        number = r"([1-9]\d*)"
+        match = re.fullmatch(rf"(\d? ?[A-Z][a-z]+)(?: {number}(?:-{number}|:{number}-{number})?)?",
+                             part)
         assert match and match.group(1) in SHORT, f"{reading!r}: {part!r} is no book's part"
         book = SHORT[match.group(1)]
         size = make_plans.BOOKS[book][2]
@@ -61,10 +65,35 @@ def parts_of(reading):
             result.append((book, [1]))
             continue
         first = int(match.group(2))
+        if match.group(4):
+            verses = int(match.group(4)), int(match.group(5))
+            assert first <= size and verses[0] < verses[1] <= VERSES[(book, first)], part
+            result.append((book, [(first, *verses)]))
+            continue
         last = int(match.group(3) or first)
         assert size > 1 and first <= last <= size, f"{reading!r}: {part!r}"
         assert match.group(3) is None or first < last, f"{reading!r}: {part!r}"
         result.append((book, list(range(first, last + 1))))
+    return result
+
+
+def whole_chapters(read):
+    """Chapters read as (book, chapter) or (book, (chapter, first, last)), in the order
+    read, with the parts of a chapter joined back into it: each chapter read in parts must
+    be read in them one after the other from its first verse to its last."""
+    result, parts = [], []
+    for book, chapter in read:
+        if isinstance(chapter, tuple):
+            number, first, last = chapter
+            expected = parts[-1][2] + 1 if parts else 1
+            assert first == expected, f"{book} {number}: verse {first} after {expected - 1}"
+            parts.append(chapter)
+            if last == VERSES[(book, number)]:
+                result.append((book, number))
+                parts = []
+            continue
+        assert not parts, f"{book} {parts[0][0]} read only in part"
+        result.append((book, chapter))
     return result
 
 
@@ -134,6 +163,23 @@ def moved(plan, day, forward, has=EVERY):
     return plan
 
 
+def words_of(key):
+    """A chapter's words, or a part's share of them by its verses."""
+    book, chapter = key
+    if isinstance(chapter, tuple):
+        number, first, last = chapter
+        return WORDS[(book, number)] * (last - first + 1) / VERSES[(book, number)]
+    return WORDS[key]
+
+
+def book_words(has):
+    words = {}
+    for c in TABLE:
+        if has(c.book):
+            words[c.book] = words.get(c.book, 0) + c.words
+    return words
+
+
 class CommittedPlans(unittest.TestCase):
     """The shipped files, measured the way a reader meets them."""
 
@@ -153,8 +199,9 @@ class CommittedPlans(unittest.TestCase):
             for k, has in enumerate(readings):
                 share = [(book, c) for book, chapters in parts for c in chapters if has(book)]
                 self.assertTrue(share, f"day {day}: no reading {k + 1}: {reading}")
-                if PSALM_119 in share:
-                    self.assertEqual(share, [PSALM_119], f"day {day}: {reading}")
+                if any(key == PSALM_119 or key[0] == PSALMS and isinstance(key[1], tuple)
+                       for key in share):
+                    self.assertEqual(len(share), 1, f"day {day}: {reading}")
                 shares.append(share)
             days.append(shares)
         return days
@@ -163,21 +210,40 @@ class CommittedPlans(unittest.TestCase):
         """Each strand (its books) read once and in canonical order."""
         for name, has in strands.items():
             read = [c for shares in days for share in shares for c in share if has(c[0])]
-            self.assertEqual(read, [(c.book, c.chapter) for c in TABLE if has(c.book)],
+            self.assertEqual(whole_chapters(read),
+                             [(c.book, c.chapter) for c in TABLE if has(c.book)],
                              f"{name}: not every chapter once and in order")
 
-    def assert_last_chapters_kept(self, plan, strands):
+    def assert_first_and_last_chapters_kept(self, plan, strands):
         """No day leaves a book of more than three chapters with only its last chapter
-        before the next book of its strand ("Mark 16; Luke 1")."""
+        before the next book of its strand ("Mark 16; Luke 1"), or only its first after the
+        book before ("Jude; Rev 1")."""
         for day, reading in enumerate(plan, 1):
             for has in strands.values():
                 parts = [(book, chapters) for book, chapters in parts_of(reading) if has(book)]
-                for book, chapters in parts[:-1]:
+                for k, (book, chapters) in enumerate(parts):
                     size = make_plans.BOOKS[book][2]
-                    self.assertFalse(size > 3 and chapters == [size], f"day {day}: {reading}")
+                    if k < len(parts) - 1:
+                        self.assertFalse(size > 3 and chapters == [size], f"day {day}: {reading}")
+                    if k > 0:
+                        self.assertFalse(size > 3 and chapters == [1], f"day {day}: {reading}")
+
+    def assert_books_on_one_day(self, days, books):
+        """Each of `books` read all on one day."""
+        on = {}
+        for day, shares in enumerate(days, 1):
+            for share in shares:
+                for book, _ in share:
+                    on.setdefault(book, set()).add(day)
+        for book in books:
+            self.assertEqual(len(on[book]), 1, f"{make_plans.BOOKS[book][0]}: days {on[book]}")
+
+    def lengths(self, days, reading=None):
+        return [sum(words_of(c) for k, share in enumerate(shares) for c in share
+                    if reading in (None, k)) for shares in days]
 
     def assert_balanced(self, days, low, high, spread):
-        lengths = [sum(WORDS[c] for share in shares for c in share) for shares in days]
+        lengths = self.lengths(days)
         mean = statistics.fmean(lengths)
         self.assertTrue(all(low * mean <= n <= high * mean for n in lengths),
                         (min(lengths) / mean, max(lengths) / mean))
@@ -187,10 +253,21 @@ class CommittedPlans(unittest.TestCase):
         plan = read_plan(DATA / "readings.tsv")
         days = self.days_of(DATA / "readings.tsv", [EVERY])
         self.assert_in_order(days, {"whole Bible": EVERY})
-        self.assert_balanced(days, 0.6, 1.4, 0.13)
-        self.assert_last_chapters_kept(plan, {"whole Bible": EVERY})
+        self.assert_first_and_last_chapters_kept(plan, {"whole Bible": EVERY})
         joined = [reading for reading in plan if len(parts_of(reading)) > 1]
         self.assertLessEqual(len(joined), 10, joined)
+        # A book that fits one day (Zephaniah, 1 Timothy, 2 Thessalonians) is read on one.
+        lengths = self.lengths(days)
+        mean = statistics.fmean(lengths)
+        fits = [book for book, words in book_words(EVERY).items() if words <= 1.4 * mean]
+        self.assertIn(SHORT["Zeph"], fits)
+        self.assertIn(SHORT["1 Tim"], fits)
+        self.assert_books_on_one_day(days, fits)
+        # The days it leaves below 0.6 of the mean are short books read whole, which no day
+        # beside them can take within 20 characters: 2 Thessalonians; 2 and 3 John with Jude.
+        self.assert_balanced(days, 0.45, 1.4, 0.135)
+        light = [reading for reading, n in zip(plan, lengths) if n < 0.6 * mean]
+        self.assertEqual(light, ["2 Thess 1-3", "2 John; 3 John; Jude"])
 
     def test_side_by_side(self):
         path = DATA / "side-by-side" / "readings.tsv"
@@ -199,13 +276,27 @@ class CommittedPlans(unittest.TestCase):
         strands = {"Old Testament": OLD, "Psalms": lambda book: book == PSALMS,
                    "New Testament": lambda book: book >= SHORT["Matt"]}
         self.assert_in_order(days, strands)
-        # The day's readings together; Psalm 119 needs a light day beside it to stay within.
+        # The day's readings together; each half of Psalm 119 needs a light day beside it.
         self.assert_balanced(days, 0.6, 1.5, 0.2)
-        self.assert_last_chapters_kept(plan, strands)
+        self.assert_first_and_last_chapters_kept(plan, strands)
+        # Each Old Testament book of four chapters or fewer (Ruth, Joel, Obadiah, Jonah,
+        # Nahum, Habakkuk, Zephaniah, Haggai, Malachi) on one day.
+        short = [book for book in book_words(OLD) if make_plans.BOOKS[book][2] <= 4]
+        self.assertEqual(len(short), 9)
+        self.assert_books_on_one_day(days, short)
+        # The first reading on its own: never below 0.4 of its mean (Deut 34 is 320 words).
+        first = self.lengths(days, 0)
+        self.assertGreaterEqual(min(first), 0.4 * statistics.fmean(first),
+                                plan[first.index(min(first))])
+        # The second: a psalm of fewer than 110 words (Ps 117 has 33) never stands alone.
+        for day, shares in enumerate(days, 1):
+            if len(shares[1]) == 1 and shares[1][0][0] == PSALMS:
+                self.assertGreaterEqual(words_of(shares[1][0]), 110, f"day {day}: {plan[day - 1]}")
         # Psalm n is read within a week of the day an even pace through the year reaches it.
         for day, shares in enumerate(days, 1):
             for book, psalm in shares[1]:
                 if book == PSALMS:
+                    psalm = psalm[0] if isinstance(psalm, tuple) else psalm
                     self.assertLessEqual(abs(day - (psalm - 0.5) * 366 / 150), 7,
                                          f"day {day}: Ps {psalm}")
 
@@ -248,6 +339,8 @@ class GeneratorRefuses(unittest.TestCase):
                     if ends_a_book(*pair))
         short = moved(moved(plan, 1, True), 1, True)
         self.assertEqual(short[0], "Gen 1")
+        zeph = plan.index("Zeph 1-3; Hag 1-2") + 1
+        letters = plan.index("2 John; 3 John; Jude") + 1
         cases = {
             "hidden book": (edited(plan, {at: "Obad-Jonah 4"}), "is not one book's chapters"),
             "book left out": (edited(plan, {at: "Jonah 1-4"}), "missing, repeated or out of"),
@@ -262,13 +355,21 @@ class GeneratorRefuses(unittest.TestCase):
                                                psalm + 1: after.replace("120", "121")}),
                                  "does not have its reading"),
             "last chapter parted": (moved(plan, ends, True), "parts a book's last chapter"),
-            "one more day across books": (moved(plan, ends, False), "11 days run from one"),
+            "first chapter parted": (moved(plan, ends, False), "parts a book's first chapter"),
+            # "Hab 1-3; Zeph 1", then "Zeph 2-3; Hag 1-2".
+            "book that fits a day split": (moved(plan, zeph - 1, False),
+                                           "Zephaniah is read on days 278 to 279"),
+            # "2 John; 3 John", then "Jude; Rev 1-3": whole books, but too light even so.
+            "short books too light": (moved(plan, letters, True),
+                                      rf"day {letters}: 592 words, outside 0.45 to 1.4"),
             "short day": (short, r"day 1: \d+ words, outside 0.6 to 1.4"),
             "365 days": (plan[:-1], "365 plan days"),
         }
         for name, (faulty, why) in cases.items():
             with self.subTest(name):
                 self.refuses(faulty, shape, why)
+        self.refuses(plan, self.tighter(shape, joined=measure.joined - 1),
+                     f"{measure.joined} days run from one book into the next")
         lengths = [sum(day) for day in measure.words]
         spread = statistics.pstdev(lengths) / statistics.fmean(lengths)
         self.refuses(plan, self.tighter(shape, spread=0.9 * spread), "standard deviation")
@@ -278,23 +379,49 @@ class GeneratorRefuses(unittest.TestCase):
         shape = make_plans.SIDE_BY_SIDE
         measure = make_plans.check(plan, TABLE, shape)
         first, second = plan[0].split("; ")
-        # Psalm 119 beside the day before's Old Testament reading, which is heavier.
-        psalm = next(day for day, reading in enumerate(plan, 1) if reading.endswith("; Ps 119"))
-        before, beside = plan[psalm - 2].split("; "), plan[psalm - 1].split("; ")
-        self.assertEqual((len(before), len(beside)), (2, 2))
-        self.assertNotIn("Ps", before[1])
-        heavy = edited(plan, {psalm - 1: f"{before[0]}; {beside[1]}",
-                              psalm: f"{beside[0]}; {before[1]}"})
+        words = [sum(words_of((book, c)) for book, chapters in parts_of(reading) for c in chapters
+                     if not OLD(book)) for reading in plan]
+        # The second readings of two days swapped, a psalm for a New Testament chapter, so
+        # that one day grows too heavy.
+        mean = statistics.fmean(sum(day) for day in measure.words)
+
+        def swapped(day):
+            (a, b), (c, d) = (plan[k].split("; ", 1) for k in (day - 1, day))
+            return edited(plan, {day: f"{a}; {d}", day + 1: f"{c}; {b}"})
+
+        heavy = next(day for day in range(1, 366)
+                     if plan[day - 1].count(";") == plan[day].count(";") == 1
+                     and ("; Ps " in plan[day - 1]) != ("; Ps " in plan[day])
+                     and measure.words[day - 1][0] + words[day] > 1.5 * mean)
+        # "Ezek 16; Ps 133-134" with Psalm 134 carried on to the next day: Psalm 133 alone.
+        pair = next(day for day, reading in enumerate(plan, 1) if reading.endswith("; Ps 133-134"))
+        ot, rest = plan[pair].split("; ", 1)
+        lone = edited(plan, {pair: plan[pair - 1].replace("133-134", "133"),
+                             pair + 1: f"{ot}; Ps 134; {rest}"})
+        half = next(day for day, reading in enumerate(plan, 1) if reading.endswith("; Ps 119:1-88"))
         cases = {
-            "no second reading": ({1: first}, "nothing to read"),
-            "readings swapped": ({1: f"{second}; {first}"}, "stand out of order"),
-            "no blank": ({1: f"{first};{second}"}, "is not one book's chapters"),
+            "no second reading": (edited(plan, {1: first}), "nothing to read"),
+            "half of Psalm 119 short": (edited(plan, {half: plan[half - 1].replace("88", "80")}),
+                                        "Psalms: chapters missing, repeated or out of order"),
+            "Psalm 119 whole beside": (edited(plan, {half: plan[half - 1].replace(":1-88", "")}),
+                                       "Psalms: chapters missing, repeated or out of order"),
+            "readings swapped": (edited(plan, {1: f"{second}; {first}"}), "stand out of order"),
+            "no blank": (edited(plan, {1: f"{first};{second}"}), "is not one book's chapters"),
+            "too heavy": (swapped(heavy), rf"day {heavy}: \d+ words, outside 0.6 to 1.5"),
+            "short psalm alone": (lone, rf"day {pair}: Ps 133 stands alone .* fewer than 110"),
         }
-        for name, (changes, why) in cases.items():
+        for name, (faulty, why) in cases.items():
             with self.subTest(name):
-                self.refuses(edited(plan, changes), shape, why)
-        self.refuses(heavy, shape, rf"day {psalm - 1}: \d+ words, outside 0.6 to 1.5")
+                self.refuses(faulty, shape, why)
         self.refuses(plan, self.tighter(shape, lag=0.9 * measure.lag), "from where an even pace")
+        lightest = min(day[0] for day in measure.words)
+        own = statistics.fmean(day[0] for day in measure.words)
+        self.refuses(plan, self.tighter(shape, floors=(1.01 * lightest / own, 0.0)),
+                     rf"the Old Testament reading has {lightest} words, less than")
+        # Lamentations, of five chapters, is read over two days.
+        self.refuses(plan, shape._replace(whole=lambda book, share: OLD(book)
+                                          and make_plans.BOOKS[book][2] <= 5),
+                     "Lamentations is read on days")
 
 
 if __name__ == "__main__":

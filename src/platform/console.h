@@ -29,6 +29,20 @@ constexpr int kScanLeft = 75;
 constexpr int kScanRight = 77;
 constexpr int kScanPgUp = 73;
 constexpr int kScanIns = 82;
+// The other extended keys a terminal reports: none is a command, but each is a key press (it
+// ends a report).
+constexpr int kScanNul = 3;  // Ctrl-@
+constexpr int kScanBackTab = 15;
+constexpr int kScanF1 = 59;  // F1..F10 are 59..68
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanKeypad5 = 76;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPgDn = 81;
+constexpr int kScanDel = 83;
+constexpr int kScanF11 = 133;
+constexpr int kScanF12 = 134;
 constexpr char kEscCode = 27;
 
 struct Cell {

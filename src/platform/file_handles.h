@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -62,5 +63,12 @@ struct FileCloser {
 };
 // An open stdio stream.
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Which file an opening found or made.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/platform_error.h"
 
+#include <cerrno>
 #include <iterator>
 #include <string_view>
 
@@ -20,6 +21,41 @@ unsigned locationNumber(const RaiseSite& where) {
     }
   }
   return fileNumber * 10000 + where.line % 10000;
+}
+
+int errorCodeForErrno(int error) {
+  switch (error) {
+    case EROFS:
+      return kWriteProtected;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case ENOMEM:
+      return kFileSystemOutOfMemory;
+    case EIO:
+      return kMediaError;
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return kMediaError;
+#endif
+    case ENXIO:
+    case ENODEV:
+      return kDeviceFailure;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return kDriveNotReady;
+#endif
+    default:
+      return kFileSystemFailure;
+  }
 }
 
 void raisePlatformError(int code, RaiseSite where) {

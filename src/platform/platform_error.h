@@ -48,6 +48,9 @@ struct RaiseSite {
 // The location number of a raise site: the line, plus a multiple of 10000 that names the file.
 unsigned locationNumber(const RaiseSite& where);
 
+// Maps an errno value of a file operation onto the program's error codes.
+int errorCodeForErrno(int error);
+
 // Raises a failure: it never returns to the caller.
 [[noreturn]] void raisePlatformError(int code, RaiseSite where = {});
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,7 +87,8 @@ Fixture readFixture(const std::string& name) {
     lines.push_back(line);
   }
   Fixture fixture;
-  const std::size_t headerLines = lines.size() > 25 ? lines.size() - 25 : 0;
+  // A new fixture holds only its header until make goldens adds the rows.
+  const std::size_t headerLines = lines.size() >= 25 ? lines.size() - 25 : lines.size();
   fixture.header.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerLines));
   fixture.rows.assign(lines.begin() + static_cast<std::ptrdiff_t>(headerLines), lines.end());
   return fixture;
@@ -122,14 +124,67 @@ testing::AssertionResult samePicture(const Picture& expected, const Picture& act
   return testing::AssertionFailure() << differences.str();
 }
 
+// TOLVENAR_UPDATE_GOLDENS=1 (make goldens) writes the fixtures from the screen drawn instead of
+// comparing them, so that a meant change of the drawing is taken in by a run, not by hand.
+bool updatingGoldens() {
+  const char* update = std::getenv("TOLVENAR_UPDATE_GOLDENS");
+  return update != nullptr && std::string(update) == "1";
+}
+
+// Rewrites a fixture with its header and the given rows, if they differ from its own.
+void updateFixture(const std::string& name, const Fixture& fixture, const Picture& rows) {
+  if (fixture.rows == rows) {
+    return;
+  }
+  std::ofstream out(testdataPath(name), std::ios::trunc);
+  for (const std::string& line : fixture.header) {
+    out << line << '\n';
+  }
+  for (const std::string& line : rows) {
+    out << line << '\n';
+  }
+  out.close();
+  ASSERT_TRUE(out) << "could not write " << testdataPath(name);
+  std::printf("updated %s\n", testdataPath(name).c_str());
+}
+
+// A colour pair the legend lacks gets the first free letter and a legend line to describe it.
+void extendLegend(Fixture& colours, Legend& legend) {
+  const std::string letters = "ABCDEGHIJLMNOPQRUVWXZabcdefhijlmnopqstuvxyz0123456789";
+  for (const auto& row : platform::console().grid()) {
+    for (const platform::Cell& cell : row) {
+      const std::pair<int, int> pair{cell.foreground, cell.background};
+      if (legend.count(pair) != 0) {
+        continue;
+      }
+      const auto free = std::find_if(letters.begin(), letters.end(), [&](char letter) {
+        return std::none_of(legend.begin(), legend.end(),
+                            [&](const auto& entry) { return entry.second == letter; });
+      });
+      ASSERT_NE(free, letters.end()) << "no letter left for the legend";
+      legend[pair] = *free;
+      std::string line = std::string("# ") + *free + " = " + std::to_string(pair.first) + " on " +
+                         std::to_string(pair.second);
+      line.resize(16, ' ');
+      colours.header.push_back(line + "(new: say what it is)");
+    }
+  }
+}
+
 void expectScreenMatches(const std::string& name) {
   const Fixture glyphs = readFixture(name + ".screen");
+  Fixture colours = readFixture(name + ".colours");
+  Legend legend = readLegend(colours.header);
+  if (updatingGoldens()) {
+    updateFixture(name + ".screen", glyphs, glyphPicture());
+    extendLegend(colours, legend);
+    updateFixture(name + ".colours", colours, colourPicture(legend));
+    return;
+  }
   ASSERT_EQ(glyphs.rows.size(), 25u) << "fixture " << name << ".screen";
   EXPECT_TRUE(samePicture(glyphs.rows, glyphPicture())) << "characters of " << name;
 
-  const Fixture colours = readFixture(name + ".colours");
   ASSERT_EQ(colours.rows.size(), 25u) << "fixture " << name << ".colours";
-  const Legend legend = readLegend(colours.header);
   ASSERT_FALSE(legend.empty()) << "fixture " << name << ".colours has no legend";
   EXPECT_TRUE(samePicture(colours.rows, colourPicture(legend))) << "colours of " << name;
 }
@@ -185,8 +240,6 @@ class DayScreenTest : public testing::Test {
     data::openReadingFile();
   }
 
-  static void showHighlightedSeptember30();
-
   TempDir dir_;
   platform::ScriptedBackend backend_;
 };
@@ -194,62 +247,54 @@ class DayScreenTest : public testing::Test {
 const Day kSeptember30{9, 30, 274, "Friday", 0, 42};
 const Day kMay1{5, 1, 122, "Sunday", 1, 7};
 
-// The golden highlighted day: 30 September, not today, a four-line text and a reference that
-// fills its field.
-void DayScreenTest::showHighlightedSeptember30() {
-  show(kSeptember30);
-  writeDataFiles(kSeptember30,
-                 dayRecord("Be still and know that the quiet hour of the morning is a gift; use it "
-                           "well, and the whole day will follow in its light and in its peace.",
-                           "Quiet hours*  not shown"),
-                 readingRecord("1 Chronicles 29:1-30"));
-}
-
 // ---- Golden screens ----
 
-// A colour display, a highlighted day other than today, with a reference that fills its field.
-TEST_F(DayScreenTest, ColourDisplayHighlightedDayMatchesGoldenScreen) {
-  showHighlightedSeptember30();
+// The day screens kept whole in testdata/NAME.screen and NAME.colours.
+TEST_F(DayScreenTest, MatchesGoldenScreens) {
+  struct Golden {
+    const char* name;
+    bool monochrome;
+    Day day;
+    const char* text;
+    const char* heading;
+    const char* reference;
+    int foregroundAfter;  // the colour in force once the screen is drawn, on background 0
+  };
+  const char* quietHour =
+      "Be still and know that the quiet hour of the morning is a gift; use it well, and the whole "
+      "day will follow in its light and in its peace.";
+  const Golden goldens[] = {
+      // A colour display, a highlighted day other than today, a four-line text and a reference
+      // that fills its field.
+      {"colour_highlighted", false, kSeptember30, quietHour, "Quiet hours*  not shown",
+       "1 Chronicles 29:1-30", 10},
+      // The same on a monochrome display: the text lines and the way back to today keep their
+      // colours (they have no monochrome variant), everything else is plain.
+      {"monochrome_highlighted", true, kSeptember30, quietHour, "Quiet hours*  not shown",
+       "1 Chronicles 29:1-30", 7},
+      // A monochrome display showing today, not highlighted: no shadow, no back-to-today legend.
+      {"monochrome_today", true, kMay1,
+       "A new month begins. Whatever the last one held, this morning is fresh, and the reading "
+       "waits for you as it did yesterday.",
+       "Morning light", "Psalm 23", 7},
+  };
+  for (const Golden& golden : goldens) {
+    SCOPED_TRACE(golden.name);
+    TempDir caseDir;
+    screen::setColourScheme(golden.monochrome);
+    show(golden.day);
+    writeDataFiles(golden.day, dayRecord(golden.text, golden.heading),
+                   readingRecord(golden.reference));
 
-  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
+    ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
 
-  expectScreenMatches("colour_highlighted");
-  EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
-  EXPECT_EQ(platform::console().foreground(), 10);
-  EXPECT_EQ(platform::console().background(), 0);
-  EXPECT_EQ(screen::MissingData, 0);
-}
-
-// A monochrome display, a highlighted day other than today: the text lines and the way back
-// to today keep their colours (they have no monochrome variant), everything else is plain.
-TEST_F(DayScreenTest, MonochromeHighlightedDayMatchesGoldenScreen) {
-  screen::setColourScheme(true);
-  showHighlightedSeptember30();
-
-  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
-
-  expectScreenMatches("monochrome_highlighted");
-  EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
-  EXPECT_EQ(platform::console().foreground(), 7);
-  EXPECT_EQ(platform::console().background(), 0);
-}
-
-// A monochrome display showing today, not highlighted: no shadow, no back-to-today legend.
-TEST_F(DayScreenTest, MonochromeTodayMatchesGoldenScreen) {
-  screen::setColourScheme(true);
-  show(kMay1);
-  writeDataFiles(kMay1,
-                 dayRecord("A new month begins. Whatever the last one held, this morning is "
-                           "fresh, and the reading waits for you as it did yesterday.",
-                           "Morning light"),
-                 readingRecord("Psalm 23"));
-
-  ASSERT_EQ(screen::drawDayScreen(), screen::Drawing::Drawn);
-
-  expectScreenMatches("monochrome_today");
-  EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
-  EXPECT_EQ(platform::console().foreground(), 7);
-  EXPECT_EQ(platform::console().background(), 0);
+    expectScreenMatches(golden.name);
+    EXPECT_EQ(platform::console().cursor(), (platform::Position{24, 80}));
+    EXPECT_EQ(platform::console().foreground(), golden.foregroundAfter);
+    EXPECT_EQ(platform::console().background(), 0);
+    EXPECT_EQ(screen::MissingData, 0);
+    platform::closeAllFiles();
+  }
 }
 
 // ---- Placement by length ----

@@ -82,12 +82,8 @@ std::string terminfoBytes(const char* name) {
 }
 
 TerminalBackend::TerminalBackend(FILE* in, FILE* out, bool ownFiles)
-    : in_(in),
-      out_(out),
-      ownFiles_(ownFiles),
-      inFd_(fileno(in)),
-      outFd_(fileno(out)),
-      state_(inFd_) {
+    : in_(in), out_(out), ownFiles_(ownFiles), inFd_(fileno(in)), outFd_(fileno(out)) {
+  takeTerminalState(inFd_);
   // Wide characters need the user's character type; numbers keep the C format.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -95,7 +91,7 @@ TerminalBackend::TerminalBackend(FILE* in, FILE* out, bool ownFiles)
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0) {
     launchWidth_ = size.ws_col;
   }
-  state_.release();  // the program's own work begins
+  releaseSignals();  // the program's own work begins
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -107,7 +103,7 @@ TerminalBackend::~TerminalBackend() {
 }
 
 void TerminalBackend::restore() {
-  const Held held(state_);
+  const Held held;
   if (restored_) {
     return;
   }
@@ -119,7 +115,7 @@ void TerminalBackend::restore() {
     }
     const std::string eraser = launchTextEraser();  // while terminfo is still ours
     endwin();  // also gives back the cursor shape and the normal screen
-    state_.setScreenRestore({}, outFd_);
+    setScreenRestore({}, outFd_);
     delscreen(screen_);
     screen_ = nullptr;
     screenOn_ = false;
@@ -128,7 +124,7 @@ void TerminalBackend::restore() {
       std::fflush(out_);
     }
   }
-  state_.restore();
+  restoreTerminalState();
 }
 
 // What endwin and restore send, for an end from a signal handler, which may not ask curses or
@@ -146,12 +142,12 @@ std::string TerminalBackend::screenRestoreBytes() const {
 }
 
 void TerminalBackend::takeScreen() {
-  const Held held(state_);
+  const Held held;
   if (screenOn_ || restored_) {
     return;
   }
   // ncurses takes its shell mode from the tty as it finds it, so hand back the launch state.
-  state_.giveLaunchSettings();
+  giveLaunchSettings();
   // The window's size from the terminal itself: not from exported COLUMNS and LINES, nor from
   // terminfo (which use_env(FALSE) alone would pick).
   use_env(FALSE);
@@ -166,7 +162,7 @@ void TerminalBackend::takeScreen() {
   screenOn_ = true;
   const char* term = std::getenv("TERM");
   linuxConsole_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  state_.setScreenRestore(screenRestoreBytes(), outFd_);
+  setScreenRestore(screenRestoreBytes(), outFd_);
   if (terminfoString("cup") == nullptr) {
     restore();
     throw TerminalUnusable("cannot use the terminal: \"" + printableTerm() +
@@ -176,7 +172,7 @@ void TerminalBackend::takeScreen() {
   cbreak();
   noecho();
   // Ctrl-S and Ctrl-Q stay keys; ncurses keeps that as the mode to restore after Ctrl-Z.
-  state_.stopFlowControl();
+  stopFlowControl();
   def_prog_mode();
   keypad(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
@@ -196,7 +192,7 @@ void TerminalBackend::takeScreen() {
   if (linuxConsole_) {
     sendRaw("\033[10;800]\033[11;247]");  // pitch and length of our tone
   }
-  state_.takeResizeAndResume();
+  takeResizeAndResume();
   layout();
   shownValid_ = false;
   if (!fits_) {

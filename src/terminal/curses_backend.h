@@ -11,8 +11,10 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminal_backend.h"
 #include "terminal/terminal_mapping.h"
+#include "terminal/terminal_signals.h"
 #include "terminal/terminal_state.h"
 #include "terminal/tone_queue.h"
 
@@ -42,30 +44,28 @@ constexpr int kHangUpReads = 3;
 std::string terminfoBytes(const char* name);
 
 // The backend's own work, from a call's start to its end: the signals wait meanwhile (see
-// TerminalState), so curses is never interrupted by a handler that ends the process.
+// terminal_signals.h), so curses is never interrupted by a handler that ends the process.
 class Held {
  public:
-  explicit Held(TerminalState& state) : state_(state) { state_.hold(); }
-  ~Held() { state_.release(); }
+  Held() { holdSignals(); }
+  ~Held() { releaseSignals(); }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
-
- private:
-  TerminalState& state_;
 };
 
 class TerminalBackend final : public ConsoleBackend {
  public:
-  // Switches echo and line editing off at once; `ownFiles`: the streams close with it.
+  // Takes the terminal's state, so echo and line editing go off at once; `ownFiles`: the streams
+  // close with it.
   TerminalBackend(FILE* in, FILE* out, bool ownFiles);
-  // It owns the terminal's state and perhaps its streams: one of it at a time.
+  // It has the terminal's state and perhaps owns its streams: one of it at a time.
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   ~TerminalBackend() override;
 
   void printLaunchText(std::string_view cp437Text, bool lineEnd) override {
-    const Held held(state_);
+    const Held held;
     if (screenOn_) {
       return;  // stdio and curses must not share the terminal
     }
@@ -80,12 +80,12 @@ class TerminalBackend final : public ConsoleBackend {
   void pause(std::chrono::microseconds length) override;
   bool colorCapable() override;
   bool showsGrid() override { return !screenOn_ || fits_; }
-  int endSignal() override { return TerminalState::endSignal(); }
+  int endSignal() override { return terminal::endSignal(); }
   void finishTone() override;
   void restore() override;
 
   void printAfterEnd(std::string_view cp437Text) override {
-    const Held held(state_);
+    const Held held;
     restore();
     printMapped(cp437Text, true);
   }
@@ -131,8 +131,6 @@ class TerminalBackend final : public ConsoleBackend {
   int launchRows_ = 0;
   int launchColumn_ = 0;
   int launchWidth_ = 0;
-
-  TerminalState state_;
 
   ::screen* screen_ = nullptr;
   bool screenOn_ = false;

@@ -113,7 +113,7 @@ void TerminalBackend::drawNotice() {
 }
 
 void TerminalBackend::present(const Grid& grid, Position cursor) {
-  const Held held(state_);
+  const Held held;
   last_ = grid;
   lastCursor_ = cursor;
   if (!screenOn_) {
@@ -173,7 +173,7 @@ void TerminalBackend::present(const Grid& grid, Position cursor) {
 
 // After a resize or a resume: everything drawn again. True when it was.
 bool TerminalBackend::handleFlags() {
-  if (!TerminalState::takeRedraw() || !screenOn_) {
+  if (!takeRedraw() || !screenOn_) {
     return false;
   }
   // The size may have changed while we were stopped too, so always ask the tty.

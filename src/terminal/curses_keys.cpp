@@ -20,7 +20,7 @@ bool TerminalBackend::waitFor(bool wantInput, Clock::time_point deadline) {
   for (;;) {
     handleFlags();
     serviceBeeps();
-    if (TerminalState::endSignal() != 0) {
+    if (terminal::endSignal() != 0) {
       return false;
     }
     const auto now = Clock::now();
@@ -39,17 +39,17 @@ bool TerminalBackend::waitFor(bool wantInput, Clock::time_point deadline) {
       limit = &ts;
     }
     pollfd input{inFd_, POLLIN, 0};
-    const int n = ppoll(wantInput ? &input : nullptr, wantInput ? 1 : 0, limit, state_.waitMask());
+    const int n = ppoll(wantInput ? &input : nullptr, wantInput ? 1 : 0, limit, signalWaitMask());
     if (n < 0) {
       if (errno != EINTR) {
-        TerminalState::hangUp();  // the input cannot be waited on: nothing more will come
+        hangUp();  // the input cannot be waited on: nothing more will come
       }
       continue;
     }
     if (n > 0) {
       if ((input.revents & (POLLERR | POLLNVAL)) != 0 ||
           (input.revents & (POLLHUP | POLLIN)) == POLLHUP) {
-        TerminalState::hangUp();
+        hangUp();
         continue;
       }
       return true;
@@ -96,7 +96,7 @@ KeyCode TerminalBackend::takeKey() {
     if (events.front().kind == InputEvent::kNothing) {
       // Input was reported but nothing can be read: end of file or EIO, the terminal is gone.
       if (first && reported && ++failedReads_ >= kHangUpReads) {
-        TerminalState::hangUp();
+        hangUp();
       }
       return {};
     }
@@ -109,7 +109,7 @@ KeyCode TerminalBackend::takeKey() {
     pending_.insert(pending_.begin(), events.begin() + static_cast<std::ptrdiff_t>(decision.used),
                     events.end());
     if (decision.resized) {
-      TerminalState::wantRedraw();
+      wantRedraw();
       handleFlags();
     }
     // While the window is too small to show the grid, a key would act unseen (Ins would mark a
@@ -121,27 +121,27 @@ KeyCode TerminalBackend::takeKey() {
 }
 
 KeyCode TerminalBackend::pollKey() {
-  const Held held(state_);
+  const Held held;
   if (!screenOn_) {
     return {};
   }
   // Let held-back signals in, so an interrupt is seen even by a program that only polls.
-  state_.letSignalsIn();
+  letSignalsIn();
   handleFlags();
   serviceBeeps();
-  if (TerminalState::endSignal() != 0) {
+  if (terminal::endSignal() != 0) {
     return {};
   }
   return takeKey();
 }
 
 KeyCode TerminalBackend::waitKey() {
-  const Held held(state_);
+  const Held held;
   if (!screenOn_) {
     return {};
   }
   for (;;) {
-    if (TerminalState::endSignal() != 0) {
+    if (terminal::endSignal() != 0) {
       return {};
     }
     KeyCode key = takeKey();

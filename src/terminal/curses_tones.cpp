@@ -40,7 +40,7 @@ void TerminalBackend::serviceBeeps() {
 }
 
 void TerminalBackend::beep() {
-  const Held held(state_);
+  const Held held;
   if (restored_) {
     return;
   }
@@ -50,7 +50,7 @@ void TerminalBackend::beep() {
 }
 
 void TerminalBackend::pause(std::chrono::microseconds length) {
-  const Held held(state_);
+  const Held held;
   // No input is read here: keys typed meanwhile stay queued for later.
   waitFor(false, Clock::now() + length);
 }
@@ -58,7 +58,7 @@ void TerminalBackend::pause(std::chrono::microseconds length) {
 // The sounding tone is not cut short; tones still queued are dropped, so the end never waits
 // for more than one tone.
 void TerminalBackend::finishTone() {
-  const Held held(state_);
+  const Held held;
   if (restored_) {
     return;
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,10 +11,13 @@
 #include <functional>
 #include <string>
 
+#include "terminal/terminal_signals.h"
+
 namespace terminal {
 namespace {
 
-// A pseudo-terminal pair: the state is taken on its terminal end, as on a real one.
+// A pseudo-terminal pair: the state is taken on its terminal end, as on a real one. The signals
+// are tested through the state, which catches them.
 class TerminalStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,16 +54,16 @@ class TerminalStateTest : public ::testing::Test {
   // Runs `act` in a child process on a state of this terminal whose screen is "taken" (the
   // bytes that give it back are "<back>"), with the dispositions a program started from a shell
   // has. Returns the child's wait status; a child that `act` does not end exits with 0.
-  int inChild(const std::function<void(TerminalState&)>& act) {
+  int inChild(const std::function<void()>& act) {
     const pid_t pid = fork();
     if (pid == 0) {
       for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGUSR1, SIGTERM}) {
         std::signal(s, SIG_DFL);
       }
-      TerminalState state(terminal_);
-      state.setScreenRestore("<back>", terminal_);
-      state.release();
-      act(state);
+      takeTerminalState(terminal_);
+      setScreenRestore("<back>", terminal_);
+      releaseSignals();
+      act();
       _exit(0);
     }
     int status = 0;
@@ -84,66 +88,65 @@ class TerminalStateTest : public ::testing::Test {
   termios launch_{};
 };
 
-// While it lives: no echo, no line editing, no flow control (Ctrl-S is a key), the ending
+// While it is taken: no echo, no line editing, no flow control (Ctrl-S is a key), the ending
 // signals held back and only flagged. Afterwards everything is as it was, whichever way it ends.
 TEST_F(TerminalStateTest, ChangesTheTerminalAndSignalsAndGivesThemBack) {
   const auto launchTerm = handlerOf(SIGTERM);
-  {
-    TerminalState state(terminal_);
-    const termios quiet = now();
-    EXPECT_EQ(quiet.c_lflag & (ECHO | ICANON), 0u);
-    EXPECT_EQ(quiet.c_iflag & IXON, 0u);
-    EXPECT_TRUE(blocked(SIGTERM));
-    EXPECT_TRUE(blocked(SIGWINCH));
-    EXPECT_NE(handlerOf(SIGTERM), launchTerm);
+  takeTerminalState(terminal_);
+  const termios quiet = now();
+  EXPECT_EQ(quiet.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(quiet.c_iflag & IXON, 0u);
+  EXPECT_TRUE(blocked(SIGTERM));
+  EXPECT_TRUE(blocked(SIGWINCH));
+  EXPECT_NE(handlerOf(SIGTERM), launchTerm);
 
-    // Curses would set its own mode from the launch settings; flow control goes again after.
-    state.giveLaunchSettings();
-    EXPECT_NE(now().c_iflag & IXON, 0u);
-    state.stopFlowControl();
-    EXPECT_EQ(now().c_iflag & IXON, 0u);
-  }  // the destructor restores
+  // Curses would set its own mode from the launch settings; flow control goes again after.
+  giveLaunchSettings();
+  EXPECT_NE(now().c_iflag & IXON, 0u);
+  stopFlowControl();
+  EXPECT_EQ(now().c_iflag & IXON, 0u);
+  restoreTerminalState();
   const termios after = now();
   EXPECT_EQ(after.c_lflag, launch_.c_lflag);
   EXPECT_EQ(after.c_iflag, launch_.c_iflag);
   EXPECT_FALSE(blocked(SIGTERM));
   EXPECT_EQ(handlerOf(SIGTERM), launchTerm);
 
-  // An explicit restore comes first; the destructor then leaves the terminal alone.
+  // The first restore gives the terminal back; a later one leaves it alone.
   termios changed = launch_;
   changed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  {
-    TerminalState again(terminal_);
-    again.restore();
-    tcsetattr(terminal_, TCSANOW, &changed);
-  }
+  takeTerminalState(terminal_);
+  restoreTerminalState();
+  tcsetattr(terminal_, TCSANOW, &changed);
+  restoreTerminalState();
   EXPECT_EQ(now().c_lflag, changed.c_lflag) << "restored a second time";
 }
 
 // A signal held back outside the waits is flagged once let in; resize and resume ask for one
 // redraw each time.
 TEST_F(TerminalStateTest, SignalsOnlyRaiseFlags) {
-  TerminalState state(terminal_);
-  EXPECT_EQ(TerminalState::endSignal(), 0);
+  takeTerminalState(terminal_);
+  EXPECT_EQ(endSignal(), 0);
   std::raise(SIGTERM);
-  EXPECT_EQ(TerminalState::endSignal(), 0) << "held back until a wait";
-  state.letSignalsIn();
-  EXPECT_EQ(TerminalState::endSignal(), SIGTERM);
-  TerminalState::hangUp();
-  EXPECT_EQ(TerminalState::endSignal(), SIGTERM) << "the first reason stays";
+  EXPECT_EQ(endSignal(), 0) << "held back until a wait";
+  letSignalsIn();
+  EXPECT_EQ(endSignal(), SIGTERM);
+  hangUp();
+  EXPECT_EQ(endSignal(), SIGTERM) << "the first reason stays";
 
-  state.takeResizeAndResume();
-  EXPECT_FALSE(TerminalState::takeRedraw());
+  takeResizeAndResume();
+  EXPECT_FALSE(takeRedraw());
   std::raise(SIGWINCH);
-  state.letSignalsIn();
-  EXPECT_TRUE(TerminalState::takeRedraw());
-  EXPECT_FALSE(TerminalState::takeRedraw());
-  state.restore();
+  letSignalsIn();
+  EXPECT_TRUE(takeRedraw());
+  EXPECT_FALSE(takeRedraw());
+  restoreTerminalState();
 
-  TerminalState fresh(terminal_);
-  EXPECT_EQ(TerminalState::endSignal(), 0) << "a new state starts without flags";
-  TerminalState::hangUp();
-  EXPECT_EQ(TerminalState::endSignal(), SIGHUP);
+  takeTerminalState(terminal_);
+  EXPECT_EQ(endSignal(), 0) << "a new state starts without flags";
+  hangUp();
+  EXPECT_EQ(endSignal(), SIGHUP);
+  restoreTerminalState();
 }
 
 // Outside the backend's own work an ending signal ends the process at once with 128 + its
@@ -153,31 +156,30 @@ TEST_F(TerminalStateTest, EndingAndCrashSignalsGiveTheTerminalBackFirst) {
   const int terminal = terminal_;
   const struct {
     const char* name;
-    std::function<void(TerminalState&)> act;
+    std::function<void()> act;
     int exitStatus;  // -1: ended by a signal
     int signal;
     std::string sent;  // all the terminal is sent
   } cases[] = {
-      {"ending signal in the program's work", [](TerminalState&) { std::raise(SIGUSR1); }, 138, 0,
-       "<back>"},
+      {"ending signal in the program's work", [] { std::raise(SIGUSR1); }, 138, 0, "<back>"},
       {"ending signal while held: the work is done first",
-       [terminal](TerminalState& state) {
-         state.hold();
+       [terminal] {
+         holdSignals();
          std::raise(SIGTERM);
-         if (TerminalState::endSignal() == 0 && write(terminal, "<work>", 6) == 6) {
-           state.release();
+         if (endSignal() == 0 && write(terminal, "<work>", 6) == 6) {
+           releaseSignals();
          }
        },
        143, 0, "<work><back>"},
-      {"crash signal sent", [](TerminalState&) { std::raise(SIGABRT); }, -1, SIGABRT, "<back>"},
+      {"crash signal sent", [] { std::raise(SIGABRT); }, -1, SIGABRT, "<back>"},
       {"crash signal sent while held",
-       [](TerminalState& state) {
-         state.hold();
+       [] {
+         holdSignals();
          std::raise(SIGBUS);
        },
        -1, SIGBUS, "<back>"},
       {"a real fault",
-       [](TerminalState&) {
+       [] {
          volatile int* const nowhere = reinterpret_cast<volatile int*>(16);
          *nowhere = 1;
        },
@@ -207,12 +209,11 @@ extern "C" void launchHandler(int) {}
 TEST_F(TerminalStateTest, IgnoredAndHandledSignalsKeepTheirDisposition) {
   const auto launchPipe = std::signal(SIGPIPE, SIG_IGN);
   const auto launchAlarm = std::signal(SIGALRM, launchHandler);
-  {
-    TerminalState state(terminal_);
-    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
-    EXPECT_EQ(handlerOf(SIGALRM), launchHandler);
-    EXPECT_NE(handlerOf(SIGUSR2), SIG_DFL);
-  }
+  takeTerminalState(terminal_);
+  EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+  EXPECT_EQ(handlerOf(SIGALRM), launchHandler);
+  EXPECT_NE(handlerOf(SIGUSR2), SIG_DFL);
+  restoreTerminalState();
   EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
   EXPECT_EQ(handlerOf(SIGUSR2), SIG_DFL);
   std::signal(SIGPIPE, launchPipe);
@@ -235,9 +236,9 @@ TEST_F(TerminalStateTest, CrashGoesOnToTheHandlerThereBefore) {
   if (pid == 0) {
     gReportFd = terminal_;
     std::signal(SIGFPE, reportingCrashHandler);
-    TerminalState state(terminal_);
-    state.setScreenRestore("<back>", terminal_);
-    state.release();
+    takeTerminalState(terminal_);
+    setScreenRestore("<back>", terminal_);
+    releaseSignals();
     std::raise(SIGFPE);
     _exit(0);
   }

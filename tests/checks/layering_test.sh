@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Keeps the layering true: each part includes only the parts the table below allows, only the
-# curses files of the terminal backend include curses, only platform/ touches POSIX files and the
-# clock, and besides it only the terminal backend touches the terminal and signals. A part's tests
+# Keeps the layering true: each part includes and links only the parts the table below allows
+# (and CONTRIBUTING.md shows that table as it is), only the curses files of the terminal backend
+# include curses, only platform/ touches POSIX files and the clock, and besides it only the
+# terminal backend touches the terminal and signals. A part's tests
 # may also include the test support of src/testing/, but only the shell's tests may run the
 # whole program (testing/fixtures.h, which counts as the shell); test support itself, like tests,
 # may touch files and the clock.
@@ -9,9 +10,12 @@ set -u
 cd "${TOLVENAR_SOURCE:-$(dirname "$0")/../..}" || exit 1
 status=0
 
-# The parts a part may include besides itself. The program's entry (src/main.cpp) is the one
-# part of the program that uses the terminal; the benchmarks (bench/) and the fuzzers (fuzz/) may
-# use every part; tools/ is the data tool.
+# The parts a part may include besides itself: the one statement of the layering. The program's
+# entry (src/main.cpp) is the one part of the program that uses the terminal; the benchmarks
+# (bench/) and the fuzzers (fuzz/) may use every part; tools/ is the data tool. CONTRIBUTING.md
+# shows this table as `layering_test.sh --table` prints it, and the CMake links of the parts are
+# held to it as the includes are.
+parts=(main shell screen data calendar terminal platform tools bench fuzz)
 declare -A allowed=(
   [main]="shell screen calendar data platform terminal"
   [shell]="screen calendar data platform"
@@ -24,6 +28,62 @@ declare -A allowed=(
   [bench]="shell screen calendar data platform terminal tools testing"
   [fuzz]="shell screen calendar data platform terminal tools testing"
 )
+
+# The table as CONTRIBUTING.md shows it.
+print_table() {
+  local part may
+  echo "| part | may include |"
+  echo "|---|---|"
+  for part in "${parts[@]}"; do
+    may=${allowed[$part]:-nothing}
+    [ "$part" = main ] && part="\`src/main.cpp\`"
+    echo "| $part | ${may// /, } |"
+  done
+}
+if [ "${1:-}" = --table ]; then
+  print_table
+  exit 0
+fi
+
+# CONTRIBUTING.md's copy, between its two marker lines, is the table itself.
+copy=$(sed -n '/^<!-- layering table: /,/^<!-- end of the layering table -->$/p' CONTRIBUTING.md | sed '1d;$d')
+if [ "$copy" != "$(print_table)" ]; then
+  echo "CONTRIBUTING.md's layering table is not the check's; put in what"
+  echo "'bash tests/checks/layering_test.sh --table' prints (- CONTRIBUTING.md, + the check):"
+  diff <(printf '%s\n' "$copy") <(print_table)
+  status=1
+fi
+
+# The part of each library and program the build makes, for the links between them.
+declare -A target_part=(
+  [tolvenar]=main [tolvenar-shell]=shell [tolvenar-screen]=screen [tolvenar-data-files]=data
+  [tolvenar-calendar]=calendar [tolvenar-terminal]=terminal [tolvenar-platform]=platform
+  [tolvenar-data-tool]=tools [tolvenar-data]=tools [tolvenar-testing]=testing
+  [tolvenar_bench]=bench [tolvenar_fuzz_support]=fuzz [fuzz_terminal]=fuzz
+)
+# Every target_link_libraries(TARGET ...) of the build, one a line with its file.
+link_calls() {
+  local file
+  while IFS= read -r file; do
+    tr '\n' ' ' <"$file" | grep -oE 'target_link_libraries\([^)]*\)' | sed "s|^|$file: |"
+  done < <(find . -path ./build -prune -o -name CMakeLists.txt -print | sed 's|^\./||' | sort)
+}
+links=""
+while IFS= read -r call; do
+  file=${call%%: *}
+  read -r -a words <<<"${call#*target_link_libraries(}"
+  from=${target_part[${words[0]}]:-}
+  if [ -z "$from" ] || [ -z "${allowed[$from]+set}" ]; then continue; fi
+  for word in "${words[@]:1}"; do
+    to=${target_part[${word%)}]:-}
+    if [ -n "$to" ] && [ "$to" != "$from" ] && [[ " ${allowed[$from]} " != *" $to "* ]]; then
+      links+="$file: ${words[0]} ($from) links ${word%)} ($to)"$'\n'
+    fi
+  done
+done < <(link_calls)
+if [ -n "$links" ]; then
+  echo "links between parts that the layering does not allow:"; printf '%s' "$links"; status=1
+fi
 
 # The part of a source file, or nothing for test support.
 part_of_file() {

@@ -291,6 +291,39 @@ tool_predicts_the_program_for_another_user() {
     "unlistable_unwritable_folder|error 75|you may not create files in"
 }
 
+# A reading folder of another user that the user may not enter, or whose parent the user may not
+# search: each command says so in one line, with the folder's owner and mode, and changes
+# nothing; today, for a login profile, ends well as it does for a folder not set up.
+closed_folder_is_named_once() {
+  (($(id -u) == 0)) || skip_case "needs root, to give a folder another owner"
+  other_user
+  new_case closed_folder_is_named_once
+  local dir=$CASE_DIR/reading closed command said status want want_status args
+  mkdir "$dir" || fail "could not make the folder"
+  make_data "$dir"
+  for closed in "$dir" "$CASE_DIR"; do
+    chmod 755 "$CASE_DIR" "$dir" || fail "could not open the folders"
+    chmod 700 "$closed" || fail "could not close $closed"
+    if [[ $closed == "$dir" ]]; then
+      want="tolvenar-data: you may not enter $dir: it belongs to root, mode 0700; use a reading folder of your own, or ask root to let you in"
+    else
+      want="tolvenar-data: you may not search $CASE_DIR: it belongs to root, mode 0700, so $dir cannot be reached; use a reading folder of your own, or ask root to let you in"
+    fi
+    for command in check status today show read mark; do
+      args=("$command" "$dir")
+      [[ $command == mark ]] && args+=(3)
+      said=$("${OTHER_USER[@]}" "$TOLVENAR_DATA_BIN" "${args[@]}" 2>&1)
+      status=$?
+      [[ $said == "$want" ]] || fail "$command says, as another user: $said"
+      [[ $command == today ]] && want_status=0 || want_status=1
+      ((status == want_status)) || fail "$command ends with $status, not $want_status"
+    done
+    echo "closed $closed: each command says so in one line"
+  done
+  chmod 755 "$CASE_DIR" "$dir"
+  [[ ! -e $dir/marker ]] || fail "a marker was written"
+}
+
 run_case not_regular_files
 run_case linked_empty_marker_stays
 run_case hard_linked_marker
@@ -298,4 +331,5 @@ run_case mark_while_start_up_removes_the_marker
 run_case no_room_for_a_file
 run_case tool_predicts_the_program
 run_case tool_predicts_the_program_for_another_user
+run_case closed_folder_is_named_once
 e2e_finish

@@ -62,6 +62,10 @@ void printReport(const WriteOutcome& outcome, std::ostream& err) {
 }
 
 bool requireDirectory(const fs::path& dir, std::ostream& err) {
+  if (const std::optional<std::string> barrier = folderBarrierText(dir)) {
+    err << "tolvenar-data: " << *barrier << '\n';
+    return false;
+  }
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     err << "tolvenar-data: " << shown(dir) << ": not a folder\n";

@@ -14,19 +14,19 @@ namespace {
 
 using Kind = platform::FileProbe::Kind;
 
-FolderFile readFile(const fs::path& dir, const char* name) {
+FolderFile readFile(const char* name, platform::FileProbe probe) {
   FolderFile file;
   file.name = name;
-  file.probe = platform::probeRecordFile(dir.string(), name, kMaxFileSize);
-  const platform::FileProbe& probe = file.probe;
-  if (probe.refusal != 0 || probe.creates || probe.readRefusal != 0) {
+  file.probe = std::move(probe);
+  const platform::FileProbe& found = file.probe;
+  if (found.refusal != 0 || found.creates || found.readRefusal != 0) {
     return file;
   }
-  if (probe.length > static_cast<std::int64_t>(kMaxFileSize)) {
-    file.unreadable = "too large (" + std::to_string(probe.length) + " bytes)";
+  if (found.length > static_cast<std::int64_t>(kMaxFileSize)) {
+    file.unreadable = "too large (" + std::to_string(found.length) + " bytes)";
     return file;
   }
-  file.bytes = probe.bytes;
+  file.bytes = found.bytes;
   return file;
 }
 
@@ -76,6 +76,10 @@ std::string refusalReason(const Folder& folder, const FolderFile& file) {
            "a circle): " +
            ending(probe.refusal) + "; " + removal;
   }
+  if (probe.kind == Kind::None && !probe.link) {
+    // Its kind is unknown: the entry could not be looked at.
+    return "cannot be looked at: " + ending(probe.refusal);
+  }
   if (probe.kind != Kind::Regular) {
     return std::string(probe.link ? "is a symbolic link to " : "is ") + kindName(probe.kind) +
            ", not a regular file: " + ending(probe.refusal) + "; " + removal;
@@ -96,6 +100,18 @@ std::string refusalReason(const Folder& folder, const FolderFile& file) {
 
 }  // namespace
 
+std::optional<std::string> folderBarrierText(const fs::path& dir) {
+  const std::optional<platform::FolderBarrier> barrier = platform::folderBarrier(dir.string());
+  if (!barrier) {
+    return std::nullopt;
+  }
+  const std::string owner = platform::userName(barrier->owner);
+  return "you may not " + std::string(barrier->isFolderItself ? "enter " : "search ") +
+         shown(barrier->path) + ": it belongs to " + owner + ", mode " + modeText(barrier->mode) +
+         (barrier->isFolderItself ? "" : ", so " + shown(dir) + " cannot be reached") +
+         "; use a reading folder of your own, or ask " + owner + " to let you in";
+}
+
 std::string Folder::path(const FolderFile& file) const {
   return shown(dir / (file.probe.entry.empty() ? file.name : file.probe.entry));
 }
@@ -103,9 +119,13 @@ std::string Folder::path(const FolderFile& file) const {
 Folder readFolder(const fs::path& dir) {
   Folder folder;
   folder.dir = dir;
-  folder.days = readFile(dir, kDayFileName);
-  folder.readings = readFile(dir, kReadingFileName);
-  folder.marker = readFile(dir, kMarkerFileName);
+  // One listing of the folder for the three: a home folder used as the reading folder may hold
+  // a great many entries.
+  std::vector<platform::FileProbe> probes = platform::probeRecordFiles(
+      dir.string(), {kDayFileName, kReadingFileName, kMarkerFileName}, kMaxFileSize);
+  folder.days = readFile(kDayFileName, std::move(probes[0]));
+  folder.readings = readFile(kReadingFileName, std::move(probes[1]));
+  folder.marker = readFile(kMarkerFileName, std::move(probes[2]));
   return folder;
 }
 

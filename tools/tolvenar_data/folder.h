@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "platform/record_probe.h"
 
 namespace datatool {
 
@@ -33,6 +33,10 @@ struct Folder {
   // The path of the file tolvenar takes, as the tool prints it.
   std::string path(const FolderFile& file) const;
 };
+
+// Why the user may not look into `dir` at all, with what to do ("you may not enter DIR: it
+// belongs to X, mode 0700; ..."); nothing when the way in is open.
+std::optional<std::string> folderBarrierText(const std::filesystem::path& dir);
 
 // Looks the three files up and opens them as tolvenar does; nothing is created, written or
 // removed.

@@ -13,6 +13,7 @@
 #include "data/data_files.h"
 #include "platform/platform_error.h"
 #include "platform/record_file.h"
+#include "platform/system_calls.h"
 #include "testing/files.h"
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
@@ -215,19 +216,49 @@ TEST_F(FolderTest, MarkWritesTheMarkerTolvenarTakes) {
   EXPECT_EQ(readFile("marker"), " 41 ");
 }
 
+// today (run at every login) and show list the folder once however its files are spelt: a home
+// folder used as the reading folder may hold a great many entries, and the marker is missing
+// until the first mark. status and check list it once more, for leftovers of interrupted writes.
+TEST_F(FolderTest, ReadingTheFolderListsItOnce) {
+  struct Restore {
+    platform::SystemCalls saved = platform::systemCalls();
+    ~Restore() { platform::systemCalls() = saved; }
+  } restore;
+  static int listings = 0;
+  platform::systemCalls().fdopendir = [](int fd) {
+    ++listings;
+    return ::fdopendir(fd);
+  };
+  const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+      {{"today", dir_}, 1}, {{"show", dir_}, 1}, {{"status", dir_}, 2}, {{"check", dir_}, 2}};
+  for (const char* marker : {"", "MARKER", "marker"}) {
+    fs::remove("marker");
+    fs::remove("MARKER");
+    if (*marker != '\0') {
+      writeFile(marker, " 9  ");
+    }
+    for (const auto& [command, wanted] : commands) {
+      SCOPED_TRACE(command.front() + " with marker '" + marker + "'");
+      listings = 0;
+      run(command);
+      EXPECT_EQ(listings, wanted) << said();
+    }
+  }
+}
+
 // A mark made while the program starts, between its opening of a missing marker (which makes it
 // empty) and the removal of that empty file, stays: the program removes only the file it made.
 TEST_F(FolderTest, StartUpKeepsAMarkMadeMeanwhile) {
   struct Restore {
-    platform::RecordFileCalls saved = platform::recordFileCalls();
-    ~Restore() { platform::recordFileCalls() = saved; }
+    platform::SystemCalls saved = platform::systemCalls();
+    ~Restore() { platform::systemCalls() = saved; }
   } restore;
   static std::function<void()> markMeanwhile;
   static int marks = 0;
   markMeanwhile = [this] { run({"mark", dir_, "50"}); };
   marks = 0;
   // The program is held as it closes the marker it opened, and the tool marks meanwhile.
-  platform::recordFileCalls().close = [](int fd) {
+  platform::systemCalls().close = [](int fd) {
     const std::string path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
     if (path.ends_with("/marker") && marks++ == 0) {
       markMeanwhile();
@@ -237,7 +268,7 @@ TEST_F(FolderTest, StartUpKeepsAMarkMadeMeanwhile) {
   data::loadPlanPosition();
   EXPECT_EQ(marks, 1);
   EXPECT_EQ(readFile("marker"), " 50 ");
-  platform::recordFileCalls() = restore.saved;
+  platform::systemCalls() = restore.saved;
   ASSERT_EQ(run({"status", dir_}), kExitOk);
   EXPECT_TRUE(says("marked read: plan day 50\n")) << said();
 }

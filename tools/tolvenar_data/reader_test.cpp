@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/system_calls.h"
 #include "testing/files.h"
 #include "testing/records.h"
 #include "tolvenar_data/cli.h"
@@ -457,13 +458,13 @@ TEST_F(ReaderCommands, InitSuggestsForceOnlyWhereItWouldHelp) {
   EXPECT_NE(err_.str().find("cannot create the folder"), std::string::npos) << said();
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 
-  const FileSystemCalls saved = fileSystemCalls();
-  fileSystemCalls().write = [](int, const void*, unsigned long) -> long {
+  const platform::SystemCalls saved = platform::systemCalls();
+  platform::systemCalls().write = [](int, const void*, std::size_t) -> ssize_t {
     errno = ENOSPC;
     return -1;
   };
   EXPECT_EQ(run({"init", (temp_.path() / "full").string()}), kExitProblems);
-  fileSystemCalls() = saved;
+  platform::systemCalls() = saved;
   EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << said();
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 }

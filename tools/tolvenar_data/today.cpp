@@ -44,6 +44,10 @@ int runToday(const Command& command, Context& context) {
   const fs::path dir = command.operands[0];
   std::ostream& err = context.err;
   // A folder not set up yet is no failure: a login profile may run this before there is one.
+  if (const std::optional<std::string> barrier = folderBarrierText(dir)) {
+    err << "tolvenar-data: " << *barrier << '\n';
+    return kExitOk;
+  }
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     err << "tolvenar-data: " << folderName(dir) << " is not a folder; tolvenar-data init "

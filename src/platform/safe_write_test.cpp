@@ -1,4 +1,4 @@
-#include "tolvenar_data/files.h"
+#include "platform/safe_write.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,15 +10,24 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/system_calls.h"
 #include "testing/files.h"
 
-namespace datatool {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
 using testing_support::readFile;
 using testing_support::writeFile;
+
+// The files these writes write, as the data tool names its own.
+const WrittenNames kWritten = {"splift.pas", "readings", "marker", "days.tsv", "readings.tsv"};
+
+WriteOutcome writeFiles(const fs::path& dir, const std::vector<OutputFile>& files,
+                        bool mayReplace) {
+  return writeFilesSafely(dir, files, kWritten, mayReplace, false);
+}
 
 // Replaces chosen system calls for one test: the Nth rename, write, fsync or link fails.
 struct FaultyCalls {
@@ -32,20 +41,20 @@ struct FaultyCalls {
   static inline int openCalls = 0;
   static inline std::string linkTarget;  // set: the first temporary's name is taken by a link
 
-  FaultyCalls() : saved_(fileSystemCalls()) {
+  FaultyCalls() : saved_(systemCalls()) {
     renameCalls = writeCalls = 0;
     failRename = failRenameFrom = failWrite = 0;
     failFsync = failLink = false;
     openCalls = 0;
     linkTarget.clear();
-    fileSystemCalls().openat = [](int dir, const char* name, int flags, unsigned mode) {
+    systemCalls().openat = [](int dir, const char* name, int flags, mode_t mode) {
       // Someone else makes a link at the very name first, to have the tool write through it.
       if (++openCalls == 1 && !linkTarget.empty()) {
         ::symlinkat(linkTarget.c_str(), dir, name);
       }
       return saved().openat(dir, name, flags, mode);
     };
-    fileSystemCalls().renameat = [](int a, const char* b, int c, const char* d) {
+    systemCalls().renameat = [](int a, const char* b, int c, const char* d) {
       ++renameCalls;
       if (renameCalls == failRename || (failRenameFrom != 0 && renameCalls >= failRenameFrom)) {
         errno = EIO;
@@ -53,21 +62,21 @@ struct FaultyCalls {
       }
       return saved().renameat(a, b, c, d);
     };
-    fileSystemCalls().write = [](int fd, const void* data, unsigned long size) -> long {
+    systemCalls().write = [](int fd, const void* data, std::size_t size) -> ssize_t {
       if (++writeCalls == failWrite) {
         errno = ENOSPC;
         return -1;
       }
       return saved().write(fd, data, size);
     };
-    fileSystemCalls().fsync = [](int fd) {
+    systemCalls().fsync = [](int fd) {
       if (failFsync) {
         errno = EIO;
         return -1;
       }
       return saved().fsync(fd);
     };
-    fileSystemCalls().linkat = [](int a, const char* b, int c, const char* d, int e) {
+    systemCalls().linkat = [](int a, const char* b, int c, const char* d, int e) {
       if (failLink) {
         errno = EPERM;
         return -1;
@@ -76,18 +85,18 @@ struct FaultyCalls {
     };
     savedCopy() = saved_;
   }
-  ~FaultyCalls() { fileSystemCalls() = saved_; }
+  ~FaultyCalls() { systemCalls() = saved_; }
   FaultyCalls(const FaultyCalls&) = delete;
   FaultyCalls& operator=(const FaultyCalls&) = delete;
 
-  static FileSystemCalls& savedCopy() {
-    static FileSystemCalls calls{};
+  static SystemCalls& savedCopy() {
+    static SystemCalls calls{};
     return calls;
   }
-  static const FileSystemCalls& saved() { return savedCopy(); }
+  static const SystemCalls& saved() { return savedCopy(); }
 
  private:
-  FileSystemCalls saved_;
+  SystemCalls saved_;
 };
 
 class SafeWrites : public ::testing::Test {
@@ -118,7 +127,7 @@ class SafeWrites : public ::testing::Test {
   }
 
   WriteOutcome write(bool mayReplace = true) {
-    return writeFilesSafely(
+    return writeFiles(
         out_, {{"splift.pas", std::string(73200, 'd')}, {"readings", std::string(7320, 'r')}},
         mayReplace);
   }
@@ -226,7 +235,7 @@ TEST_F(SafeWrites, ReplacedFilesKeepOwnerGroupAndMode) {
     FaultyCalls::failLink = c.noHardLinks;
     FaultyCalls::failRename = c.failRename;
     const WriteOutcome outcome =
-        writeFilesSafely(out_, {{"splift.pas", "new"}, {"readings", "new readings"}}, true);
+        writeFiles(out_, {{"splift.pas", "new"}, {"readings", "new readings"}}, true);
     EXPECT_EQ(outcome.written, c.failRename == 0) << report(outcome);
     EXPECT_EQ(text("splift.pas"), c.days);
     struct stat info {};
@@ -368,14 +377,14 @@ TEST_F(SafeWrites, LeftoversOfAWriteCutShortAreRemovedByTheNextOne) {
     ::close(go[1]);  // so that the test's end is an end of file here
     gReadyFd = ready[1];
     gGoFd = go[0];
-    fileSystemCalls().renameat = [](int a, const char* b, int c, const char* d) {
+    systemCalls().renameat = [](int a, const char* b, int c, const char* d) {
       char byte = 'r';
       if (::write(gReadyFd, &byte, 1) != 1 || ::read(gGoFd, &byte, 1) != 1) {
         ::_exit(2);
       }
       return ::renameat(a, b, c, d);
     };
-    const WriteOutcome outcome = writeFilesSafely(out_, {{"marker", " 7  "}}, true);
+    const WriteOutcome outcome = writeFiles(out_, {{"marker", " 7  "}}, true);
     ::_exit(outcome.written && readFile((out_ / "marker").string()) == " 7  " ? 0 : 1);
   }
   ::close(ready[1]);
@@ -388,8 +397,8 @@ TEST_F(SafeWrites, LeftoversOfAWriteCutShortAreRemovedByTheNextOne) {
   const pid_t killed = ::fork();
   ASSERT_GE(killed, 0);
   if (killed == 0) {
-    fileSystemCalls().renameat = [](int, const char*, int, const char*) -> int { ::_exit(9); };
-    writeFilesSafely(out_, {{"splift.pas", "new"}, {"readings", "new readings"}}, true);
+    systemCalls().renameat = [](int, const char*, int, const char*) -> int { ::_exit(9); };
+    writeFiles(out_, {{"splift.pas", "new"}, {"readings", "new readings"}}, true);
     ::_exit(0);
   }
   ASSERT_EQ(exitStatusOf(killed), 9);
@@ -406,7 +415,7 @@ TEST_F(SafeWrites, LeftoversOfAWriteCutShortAreRemovedByTheNextOne) {
   EXPECT_EQ(text("splift.pas"), "old");
 
   // While the other write is at work nothing is taken for a leftover, and it ends well.
-  EXPECT_TRUE(findLeftovers(out_).empty());
+  EXPECT_TRUE(findLeftovers(out_, kWritten).empty());
   WriteOutcome outcome = write();
   EXPECT_TRUE(outcome.written) << report(outcome);
   EXPECT_TRUE(outcome.removed.empty());
@@ -419,7 +428,7 @@ TEST_F(SafeWrites, LeftoversOfAWriteCutShortAreRemovedByTheNextOne) {
   ::close(go[1]);
 
   // Alone in the folder, the next write removes the leftovers and nothing else.
-  EXPECT_EQ(findLeftovers(out_), leftovers);
+  EXPECT_EQ(findLeftovers(out_, kWritten), leftovers);
   outcome = write();
   ASSERT_TRUE(outcome.written) << report(outcome);
   std::vector<std::string> removed;
@@ -438,7 +447,7 @@ TEST_F(SafeWrites, MadeFolderIsRemovedWhenNothingIsWritten) {
   const fs::path fresh = temp_.path() / "new" / "deeper";
   FaultyCalls calls;
   FaultyCalls::failWrite = 1;
-  const WriteOutcome outcome = writeFilesSafely(fresh, {{"marker", " 7  "}}, true);
+  const WriteOutcome outcome = writeFiles(fresh, {{"marker", " 7  "}}, true);
   EXPECT_FALSE(outcome.written);
   EXPECT_FALSE(fs::exists(temp_.path() / "new"));
 }
@@ -446,13 +455,13 @@ TEST_F(SafeWrites, MadeFolderIsRemovedWhenNothingIsWritten) {
 TEST_F(SafeWrites, RemovesOnlyRegularFiles) {
   std::string error;
   std::vector<std::string> leftovers;
-  EXPECT_EQ(removeRegularFile(out_, "readings", error, leftovers), Removal::Removed);
-  EXPECT_EQ(removeRegularFile(out_, "readings", error, leftovers), Removal::Absent);
+  EXPECT_EQ(removeRegularFile(out_, "readings", kWritten, error, leftovers), Removal::Removed);
+  EXPECT_EQ(removeRegularFile(out_, "readings", kWritten, error, leftovers), Removal::Absent);
   fs::create_symlink("splift.pas", out_ / "marker");
-  EXPECT_EQ(removeRegularFile(out_, "marker", error, leftovers), Removal::Refused);
+  EXPECT_EQ(removeRegularFile(out_, "marker", kWritten, error, leftovers), Removal::Refused);
   EXPECT_TRUE(fs::is_symlink(out_ / "marker"));
   EXPECT_EQ(text("splift.pas"), "old");
 }
 
 }  // namespace
-}  // namespace datatool
+}  // namespace platform
