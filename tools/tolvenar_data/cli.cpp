@@ -267,9 +267,15 @@ int check(const Command& command, Context& context) {
 
 }  // namespace
 
-int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& rawErr,
+int runDataTool(const std::vector<std::string>& args, std::ostream& rawOut, std::ostream& rawErr,
                 const ToolEnvironment& environment) {
-  EscapedLines escaped(rawErr);
+  // Outside a UTF-8 locale everything goes out in ASCII, as the program shows it there.
+  AsciiText asciiOut(rawOut);
+  AsciiText asciiErr(rawErr);
+  std::ostream plainOut(&asciiOut);
+  std::ostream plainErr(&asciiErr);
+  std::ostream& out = environment.utf8 ? rawOut : plainOut;
+  EscapedLines escaped(environment.utf8 ? rawErr : plainErr);
   std::ostream err(&escaped);
   if (args.empty()) {
     return usageError("no command given", "", err);

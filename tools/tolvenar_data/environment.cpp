@@ -1,10 +1,13 @@
 // Where the tool finds the sample data, today's date and its terminal.
 #include "tolvenar_data/environment.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -37,6 +40,18 @@ fs::path sampleDataDir() {
   return TOLVENAR_SAMPLE_DATA_DIR;
 }
 
+// Whether the locale's character set is UTF-8, by the program's own test; asked of a locale
+// object, so that the tool's own locale stays "C".
+bool utf8Locale() {
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+  if (locale == nullptr) {
+    return false;  // a locale that is not there: the program's setlocale leaves it "C" too
+  }
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  ::freelocale(locale);
+  return utf8;
+}
+
 }  // namespace
 
 ToolEnvironment systemEnvironment() {
@@ -55,6 +70,7 @@ ToolEnvironment systemEnvironment() {
                           (term != nullptr && std::string_view(term) == "dumb");
   const char* pager = std::getenv("PAGER");
   environment.pager = pager != nullptr ? pager : "";
+  environment.utf8 = utf8Locale();
   return environment;
 }
 

@@ -21,6 +21,9 @@ struct ToolEnvironment {
   bool colourOff = false;            // NO_COLOR is set and not empty, or TERM is dumb
   std::string pager;                 // PAGER; empty when it is not set (less is used then)
   Waits bibleWaits;                  // how long read waits for the bible program
+  // The locale's character set is UTF-8, as the program decides it: the glyphs are printed as
+  // UTF-8, and otherwise as the program's ASCII stand-ins.
+  bool utf8 = true;
 };
 
 // The sample data of the installation, or the data built beside the tool when it runs from

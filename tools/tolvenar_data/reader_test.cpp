@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -880,6 +881,51 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
     EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
     EXPECT_EQ(fs::exists(log), c.asked);
   }
+}
+
+// Outside a UTF-8 locale every command prints what the program shows there: the frame and the
+// glyphs as its ASCII stand-ins, a letter by its plain letters, and any other byte above ASCII
+// of a name as an escape; no byte 0x80-0x9F reaches an 8-bit terminal. In UTF-8 the glyphs.
+TEST_F(ReaderCommands, OutsideUtf8EveryCommandPrintsTheProgramsAscii) {
+  const fs::path dir = temp_.path() / "r\xE2\x82\xAC";  // a name with the euro sign, byte 0x82
+  dir_ = dir;
+  makeFolder();
+  std::string days = numberedDays(366);
+  // Day 69: a heading of box corners (double lines, which have no stand-in but "?") and
+  // letters, and the same in its text.
+  days.replace(68 * 200, 200,
+               dayRecord("Caf\x82 \x91sop \xBE\xBC\xBF \x1A end.", "Caf\x82 \xBE\xBC\xBF \x91"));
+  writeFile((dir_ / "splift.pas").string(), days);
+  environment_.utf8 = false;
+  auto ascii = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", dir_.string()},      {"today", dir_.string(), "--text"},
+      {"status", dir_.string()},    {"check", dir_.string()},
+      {"mark", dir_.string(), "0"}, {"show", (dir_ / "none").string()}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    run(args);
+    EXPECT_TRUE(ascii(said())) << said();
+  }
+  run({"today", dir_.string(), "--text"});
+  EXPECT_EQ(out_.str(),
+            "Tuesday, March 10, 2026 (day 69)\nCafe ??+ ae\nCafe aesop ??+ > end.\n"
+            "plan day 1 of 366: Reading 1\n");
+  run({"show", dir_.string()});
+  const std::vector<std::string> rows = linesOf(out_.str());
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[2], "            +---------+---------------------------------+----------+#");
+  EXPECT_NE(rows[9].find("Cafe ??+ a "), std::string::npos) << rows[9];  // one cell each
+  run({"status", (dir_ / "none").string()});
+  EXPECT_EQ(err_.str(),
+            "tolvenar-data: " + temp_.path().string() + "/r\\xe2\\x82\\xac/none: not a folder\n");
+  // In UTF-8 the glyphs themselves.
+  environment_.utf8 = true;
+  run({"today", dir_.string()});
+  EXPECT_EQ(linesOf(out_.str())[1], "Caf\u00e9 \u255b\u255d\u2510 \u00e6");
 }
 
 // Whether `pid` is gone: no longer there, or a zombie left for init to reap. Waits for it a
