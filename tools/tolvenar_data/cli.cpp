@@ -9,6 +9,7 @@
 #include "tolvenar_data/files.h"
 #include "tolvenar_data/records.h"
 #include "tolvenar_data/source.h"
+#include "tolvenar_data/terminal_text.h"
 
 #ifndef TOLVENAR_DATA_VERSION
 #define TOLVENAR_DATA_VERSION "unknown"
@@ -144,127 +145,6 @@ constexpr const char* kReadHelp =
     "bible is stopped when it prints nothing for 5 seconds or runs for 30. Nothing is\n"
     "written.\n";
 
-void printProblems(const Problems& problems, std::ostream& stream) {
-  for (const Problem& problem : problems) {
-    stream << formatProblem(problem) << '\n';
-  }
-}
-
-// Beyond this many lines the rest are summed up in one; a broken file says enough.
-constexpr std::size_t kMaxProblemLines = 50;
-
-// Problems and warnings together, in the order of the file.
-void printInFileOrder(const Conversion& conversion, std::ostream& stream) {
-  Problems said = conversion.problems;
-  said.insert(said.end(), conversion.warnings.begin(), conversion.warnings.end());
-  sortByPlace(said);
-  for (std::size_t i = 0; i < said.size() && i < kMaxProblemLines; ++i) {
-    stream << formatProblem(said[i]) << '\n';
-  }
-  if (said.size() > kMaxProblemLines) {
-    stream << said.front().file << ": " << said.size() - kMaxProblemLines << " more not shown\n";
-  }
-}
-
-struct Job {
-  const char* from;
-  const char* to;
-  Conversion (*convert)(std::string_view, std::string_view);
-};
-
-// build and dump alike: convert each input that exists, then write all outputs or none.
-int convertFiles(const std::string& inDir, const std::string& outDir, const Job (&jobs)[2],
-                 bool mayReplace, std::ostream& out, std::ostream& err) {
-  if (!requireDirectory(inDir, err)) {
-    return kExitProblems;
-  }
-  std::vector<OutputFile> outputs;
-  bool good = true;
-  bool anyInput = false;
-  for (const Job& job : jobs) {
-    std::optional<std::string> bytes;
-    if (!readInput(fs::path(inDir) / job.from, bytes, err)) {
-      good = false;
-      continue;
-    }
-    if (!bytes) {
-      continue;
-    }
-    anyInput = true;
-    Conversion conversion = job.convert(job.from, *bytes);
-    printInFileOrder(conversion, err);
-    if (!conversion.problems.empty()) {
-      good = false;
-    } else {
-      outputs.push_back({job.to, std::move(conversion.bytes)});
-    }
-  }
-  if (good && !anyInput) {
-    err << "tolvenar-data: " << shown(inDir) << ": holds neither " << jobs[0].from << " nor "
-        << jobs[1].from << '\n';
-    return kExitProblems;
-  }
-  if (!good) {
-    err << "tolvenar-data: nothing written\n";
-    return kExitProblems;
-  }
-  const WriteOutcome outcome = writeFilesSafely(outDir, outputs, mayReplace);
-  if (!outcome.written) {
-    printReport(outcome, err);
-    return kExitProblems;
-  }
-  printRemoved(outcome.removed, out);
-  for (const OutputFile& file : outputs) {
-    out << "wrote " << shown(fs::path(outDir) / file.name) << " (" << file.bytes.size()
-        << " bytes)\n";
-  }
-  return kExitOk;
-}
-
-int build(const Command& command, Context& context) {
-  static constexpr Job kJobs[2] = {
-      {kDaySourceName.data(), kDayFileName, buildDayFile},
-      {kReadingSourceName.data(), kReadingFileName, buildReadingFile},
-  };
-  return convertFiles(command.operands[0], command.operands[1], kJobs, true, context.out,
-                      context.err);
-}
-
-int dump(const Command& command, Context& context) {
-  static constexpr Job kJobs[2] = {
-      {kDayFileName, kDaySourceName.data(), dumpDayFile},
-      {kReadingFileName, kReadingSourceName.data(), dumpReadingFile},
-  };
-  return convertFiles(command.operands[0], command.operands[1], kJobs, command.has("--force"),
-                      context.out, context.err);
-}
-
-int check(const Command& command, Context& context) {
-  std::ostream& out = context.out;
-  std::ostream& err = context.err;
-  const fs::path dir = command.operands[0];
-  if (!requireDirectory(command.operands[0], err)) {
-    return kExitProblems;
-  }
-  Folder folder;
-  if (!readFolderFiles(dir, folder, err)) {
-    return kExitProblems;
-  }
-  printLeftovers(dir, out);
-  const CheckReport report = checkFolder(folder);
-  for (const std::string& note : report.notes) {
-    out << note << '\n';
-  }
-  printProblems(report.findings, out);
-  if (report.findings.empty()) {
-    out << "no problems found\n";
-    return kExitOk;
-  }
-  out << report.findings.size() << (report.findings.size() == 1 ? " problem" : " problems")
-      << " found\n";
-  return kExitProblems;
-}
-
 }  // namespace
 
 int runDataTool(const std::vector<std::string>& args, std::ostream& rawOut, std::ostream& rawErr,
@@ -303,9 +183,9 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& rawOut, std:
     int (*run)(const Command&, Context&);
   };
   static const Known kCommands[] = {
-      {"build", 2, false, "two folders", {}, {}, kBuildHelp, build},
-      {"dump", 2, false, "two folders", {"--force"}, {}, kDumpHelp, dump},
-      {"check", 1, false, "one folder", {}, {}, kCheckHelp, check},
+      {"build", 2, false, "two folders", {}, {}, kBuildHelp, runBuild},
+      {"dump", 2, false, "two folders", {"--force"}, {}, kDumpHelp, runDump},
+      {"check", 1, false, "one folder", {}, {}, kCheckHelp, runCheck},
       {"init", 1, false, "one folder", {"--force"}, {"--plan"}, kInitHelp, runInit},
       {"status", 1, true, "at most one folder", {}, {}, kStatusHelp, runStatus},
       {"mark", 2, true, "a plan day, or a folder and a plan day", {}, {}, kMarkHelp, runMark},
