@@ -145,6 +145,113 @@ constexpr const char* kReadHelp =
     "bible is stopped when it prints nothing for 5 seconds or runs for 30. Nothing is\n"
     "written.\n";
 
+// A command of the command line: its operands and options, its help, and what runs it.
+struct CommandEntry {
+  const char* name;
+  std::size_t operands;      // at most; one fewer when the folder may be left out
+  bool folderOptional;       // the first operand is a folder, the current one when left out
+  const char* operandNames;  // for the message when their number is wrong
+  std::vector<std::string> flags;
+  std::vector<std::string> valued;  // options that take a value
+  const char* help;
+  int (*run)(const Command&, Context&);
+};
+
+// The dispatch table: every command, in the order of the main help.
+const CommandEntry kCommands[] = {
+    {"init", 1, false, "one folder", {"--force"}, {"--plan"}, kInitHelp, runInit},
+    {"status", 1, true, "at most one folder", {}, {}, kStatusHelp, runStatus},
+    {"mark", 2, true, "a plan day, or a folder and a plan day", {}, {}, kMarkHelp, runMark},
+    {"show",
+     1,
+     true,
+     "at most one folder",
+     {"--colour", "--color"},
+     {"--date"},
+     kShowHelp,
+     runShow},
+    {"today", 1, true, "at most one folder", {"--text"}, {}, kTodayHelp, runToday},
+    {"read", 1, true, "at most one folder", {}, {"--day"}, kReadHelp, runRead},
+    {"build", 2, false, "two folders", {}, {}, kBuildHelp, runBuild},
+    {"dump", 2, false, "two folders", {"--force"}, {}, kDumpHelp, runDump},
+    {"check", 1, false, "one folder", {}, {}, kCheckHelp, runCheck},
+};
+
+const CommandEntry* findCommand(const std::string& name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The arguments after the command's name into `command`, and whether help was asked for; a
+// usage error is said and its status given in `status`. Gives false when the command is not to
+// run.
+bool parseArguments(const CommandEntry& entry, const std::vector<std::string>& args,
+                    Command& command, bool& help, int& status, std::ostream& err) {
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      command.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      help = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (listed(entry.flags, name) && equals == std::string::npos) {
+      command.options[name == "--color" ? "--colour" : name] = "";
+    } else if (listed(entry.valued, name)) {
+      if (equals != std::string::npos) {
+        command.options[name] = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        command.options[name] = args[++i];
+      } else {
+        status = usageError("option '" + name + "' needs a value", entry.name, err);
+        return false;
+      }
+    } else {
+      status = usageError("unknown option '" + arg + "'", entry.name, err);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The operands as the command takes them: the current folder where it may be left out. Gives a
+// usage error's status, 0 when they are right.
+int checkOperands(const CommandEntry& entry, Command& command, std::ostream& err) {
+  if (entry.folderOptional && command.operands.size() + 1 == entry.operands) {
+    command.operands.insert(command.operands.begin(), ".");
+  }
+  if (const std::size_t n = command.operands.size(); n != entry.operands) {
+    // Counted in words, so that no count reads as a plan day.
+    return usageError(std::string(entry.name) + " takes " + entry.operandNames + "; " +
+                          (n == 0   ? std::string("none was given")
+                           : n == 1 ? std::string("one argument was given")
+                                    : std::to_string(n) + " arguments were given"),
+                      entry.name, err);
+  }
+  if (command.operands[0].empty() ||
+      (entry.operands == 2 && entry.run != runMark && command.operands[1].empty())) {
+    return usageError("an empty folder name", entry.name, err);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runDataTool(const std::vector<std::string>& args, std::ostream& rawOut, std::ostream& rawErr,
@@ -172,101 +279,25 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& rawOut, std:
         << "MIT licence, for the code and the data files alike.\n";
     return kExitOk;
   }
-  struct Known {
-    const char* name;
-    std::size_t operands;      // at most; one fewer when the folder may be left out
-    bool folderOptional;       // the first operand is a folder, the current one when left out
-    const char* operandNames;  // for the message when their number is wrong
-    std::vector<std::string> flags;
-    std::vector<std::string> valued;  // options that take a value
-    const char* help;
-    int (*run)(const Command&, Context&);
-  };
-  static const Known kCommands[] = {
-      {"build", 2, false, "two folders", {}, {}, kBuildHelp, runBuild},
-      {"dump", 2, false, "two folders", {"--force"}, {}, kDumpHelp, runDump},
-      {"check", 1, false, "one folder", {}, {}, kCheckHelp, runCheck},
-      {"init", 1, false, "one folder", {"--force"}, {"--plan"}, kInitHelp, runInit},
-      {"status", 1, true, "at most one folder", {}, {}, kStatusHelp, runStatus},
-      {"mark", 2, true, "a plan day, or a folder and a plan day", {}, {}, kMarkHelp, runMark},
-      {"show",
-       1,
-       true,
-       "at most one folder",
-       {"--colour", "--color"},
-       {"--date"},
-       kShowHelp,
-       runShow},
-      {"today", 1, true, "at most one folder", {"--text"}, {}, kTodayHelp, runToday},
-      {"read", 1, true, "at most one folder", {}, {"--day"}, kReadHelp, runRead},
-  };
-  const Known* known = nullptr;
-  for (const Known& candidate : kCommands) {
-    if (first == candidate.name) {
-      known = &candidate;
-    }
-  }
-  if (known == nullptr) {
+  const CommandEntry* entry = findCommand(first);
+  if (entry == nullptr) {
     return usageError("unknown command '" + first + "'", "", err);
   }
-  auto listed = [](const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-  };
   Command command{first, {}, {}};
   bool help = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      command.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      help = true;
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    if (listed(known->flags, name) && equals == std::string::npos) {
-      command.options[name == "--color" ? "--colour" : name] = "";
-    } else if (listed(known->valued, name)) {
-      if (equals != std::string::npos) {
-        command.options[name] = arg.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
-        command.options[name] = args[++i];
-      } else {
-        return usageError("option '" + name + "' needs a value", first, err);
-      }
-    } else {
-      return usageError("unknown option '" + arg + "'", first, err);
-    }
+  int status = kExitOk;
+  if (!parseArguments(*entry, args, command, help, status, err)) {
+    return status;
   }
   if (help) {
-    out << known->help;
+    out << entry->help;
     return kExitOk;
   }
-  if (known->folderOptional && command.operands.size() + 1 == known->operands) {
-    command.operands.insert(command.operands.begin(), ".");
-  }
-  if (command.operands.size() != known->operands) {
-    // Counted in words, so that no count reads as a plan day.
-    const std::size_t n = command.operands.size();
-    return usageError(first + " takes " + known->operandNames + "; " +
-                          (n == 0   ? std::string("none was given")
-                           : n == 1 ? std::string("one argument was given")
-                                    : std::to_string(n) + " arguments were given"),
-                      first, err);
-  }
-  if (command.operands[0].empty() ||
-      (known->operands == 2 && first != "mark" && command.operands[1].empty())) {
-    return usageError("an empty folder name", first, err);
+  if (const int refused = checkOperands(*entry, command, err); refused != 0) {
+    return refused;
   }
   Context context{out, err, environment};
-  return known->run(command, context);
+  return entry->run(command, context);
 }
 
 }  // namespace datatool
