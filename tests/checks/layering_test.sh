@@ -114,7 +114,7 @@ while IFS= read -r file; do
     to=$(part_of_include "$header")
     if [ -z "$to" ] || [ "$to" = "$from" ]; then continue; fi
     may=${allowed[$from]}
-    [[ $file == *_test.cpp ]] && may+=" testing"
+    [[ $file == *_test.cpp || $file == *_test.h ]] && may+=" testing"
     if [[ " $may " != *" $to "* ]]; then
       edges+="$file:$line: $from includes $to (\"$header\")"$'\n'
     fi
@@ -126,7 +126,7 @@ fi
 
 # No circle between modules (a header and its source, as "platform/console"), in any part: a
 # module that uses another must not be used by it, directly or through others.
-module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -path 'src/testing/*' |
+module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -name '*_test.h' ! -path 'src/testing/*' |
   while IFS= read -r file; do
     module=${file#src/}; module=${module#tools/}; module=${module%.*}
     grep -E '^#include *"[^"]+\.h"' "$file" | sed -E 's/^#include *"([^"]+)\.h".*/\1/' |
