@@ -28,10 +28,11 @@ std::vector<Problem> findingsAbout(const datatool::CheckReport& report, const ch
   return found;
 }
 
-// A text without a blank to break at, or a fourth line too long, is what build refuses of a
-// dumped source; the check names both.
+// A text without a blank to break at, a fourth line too long, or a reading that read cannot
+// show ("plan day N (...): ...") is what build refuses of a dumped source; the check names each.
 bool isSplitFinding(const Problem& finding) {
-  return contains(finding.message, "no blank") || contains(finding.message, "fourth");
+  return contains(finding.message, "no blank") || contains(finding.message, "fourth") ||
+         finding.message.starts_with("plan day ");
 }
 
 void examine(const std::string& bytes, int recordLength,
