@@ -42,6 +42,7 @@ int runMark(const Command& command, Context& context);
 int runShow(const Command& command, Context& context);
 int runToday(const Command& command, Context& context);
 int runRead(const Command& command, Context& context);
+int runBibles(const Command& command, Context& context);
 
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
 // MESSAGE quotes arguments as they were given: its control bytes are escaped here, a line break

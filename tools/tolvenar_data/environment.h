@@ -24,11 +24,14 @@ struct ToolEnvironment {
   // The locale's character set is UTF-8, as the program decides it: the glyphs are printed as
   // UTF-8, and otherwise as the program's ASCII stand-ins.
   bool utf8 = true;
+  std::string bible;                  // TOLVENAR_BIBLE: the Bible read uses; empty when not set
+  std::filesystem::path bibleHelper;  // tolvenar-sword; empty when it was not built
 };
 
 // The sample data of the installation, or the data built beside the tool when it runs from
 // its build folder; the system clock; whether standard output is a terminal, and how wide;
-// the reader's colour and pager settings.
+// the reader's colour, pager and Bible settings, and the locale; the helper that reads SWORD
+// modules, installed or beside the tool in its build folder.
 ToolEnvironment systemEnvironment();
 
 }  // namespace datatool
