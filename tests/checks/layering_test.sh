@@ -114,7 +114,7 @@ while IFS= read -r file; do
     to=$(part_of_include "$header")
     if [ -z "$to" ] || [ "$to" = "$from" ]; then continue; fi
     may=${allowed[$from]}
-    [[ $file == *_test.cpp ]] && may+=" testing"
+    [[ $file == *_test.cpp || $file == *_test.h ]] && may+=" testing"
     if [[ " $may " != *" $to "* ]]; then
       edges+="$file:$line: $from includes $to (\"$header\")"$'\n'
     fi
@@ -126,7 +126,7 @@ fi
 
 # No circle between modules (a header and its source, as "platform/console"), in any part: a
 # module that uses another must not be used by it, directly or through others.
-module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -path 'src/testing/*' |
+module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -name '*_test.h' ! -path 'src/testing/*' |
   while IFS= read -r file; do
     module=${file#src/}; module=${module#tools/}; module=${module%.*}
     grep -E '^#include *"[^"]+\.h"' "$file" | sed -E 's/^#include *"([^"]+)\.h".*/\1/' |
@@ -153,7 +153,7 @@ fi
 # (programs.cpp: bible and the pager, their pipes, signals and waits) and its environment
 # (environment.cpp: whether output is a terminal, and its width); std::filesystem gives it paths.
 tool_system=$(grep -rnE '#include *<(unistd|fcntl|dirent|termios|signal|poll|sys/[a-z_]+|time)\.h>|#include *<(csignal|ctime|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' tools/tolvenar_data \
-  | grep -vE '^tools/tolvenar_data/(programs|environment)\.cpp:|_test\.cpp:')
+  | grep -vE '^tools/tolvenar_data/(programs|environment)\.cpp:|_test\.(cpp|h):')
 if [ -n "$tool_system" ]; then
   echo "files, signals or clock touched in the data tool outside programs.cpp and environment.cpp:"
   echo "$tool_system"; status=1
