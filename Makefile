@@ -10,7 +10,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all run test unit goldens bench fuzz format install clean deps-run deps-unit deps-test \
-	deps-bench deps-fuzz package
+	deps-bench deps-fuzz package dist uninstall
 
 all: $(BUILD)/tolvenar
 
@@ -74,14 +74,18 @@ bench: deps-bench
 	python3 bench/today_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 	python3 bench/read_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 
-# The Debian package, built for /usr in a folder of its own: build/package/tolvenar_*.deb. Its
-# folder is configured anew each time, so that the package's times are the last commit's.
+# The Debian package, from `make dist`'s tarball as its upstream tarball, built by
+# dpkg-buildpackage from debian/: build/package/tolvenar_VERSION-N_ARCH.deb beside the source
+# package. Only the files git tracks go in (every file of a tree without git).
 PACKAGE_DIR := build/package
 package:
 	@bash scripts/ensure-deps.sh package
-	cmake -S . -B $(PACKAGE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DTOLVENAR_PACKAGE=ON
-	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+	bash scripts/build-package.sh $(PACKAGE_DIR) $(JOBS)
+
+# The source tarball: build/tolvenar-VERSION.tar.gz.
+dist:
+	bash scripts/dist.sh $(BUILD)
+
 # The whole tree with clang, coverage and sanitizers; then each libFuzzer harness for FUZZ_SECONDS.
 fuzz: deps-fuzz
 	@[ -f $(FUZZ_DIR)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) \
@@ -98,6 +102,10 @@ install: deps-run
 	  -DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX))
 	cmake --build $(INSTALL_DIR) -j $(JOBS)
 	cmake --install $(INSTALL_DIR)
+
+# Removes what the last `make install` installed, as its manifest lists it.
+uninstall:
+	bash scripts/uninstall.sh $(INSTALL_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

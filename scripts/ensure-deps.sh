@@ -34,8 +34,19 @@ missing() {
     have_cmd script || need+=(bsdutils)
   fi
   if [ "$purpose" = package ]; then
-    have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+    # The build dependencies of debian/control, as dpkg-checkbuilddeps names them (without
+    # their versions); lintian and autopkgtest for scripts/check-package.sh.
+    if have_cmd dpkg-checkbuilddeps; then
+      local unmet
+      unmet=$(dpkg-checkbuilddeps "$(dirname "$0")/../debian/control" 2>&1 |
+        sed -n 's/.*Unmet build dependencies: //p' | sed 's/ *([^)]*)//g; s/ *|[^ ]*//g')
+      # shellcheck disable=SC2206  # one word per package
+      need+=($unmet)
+    else
+      need+=(dpkg-dev)
+    fi
     have_cmd lintian || need+=(lintian)
+    have_cmd autopkgtest || need+=(autopkgtest)
   fi
   if [ "$purpose" = bench ]; then
     have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)

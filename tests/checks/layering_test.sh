@@ -156,6 +156,16 @@ if [ -n "$system" ]; then
   echo "files, terminal, signals or clock touched outside platform/ and terminal/:"; echo "$system"; status=1
 fi
 
+# The data tool leaves files and the clock to platform/ too, but for the programs it runs
+# (programs.cpp: bible and the pager, their pipes, signals and waits) and its environment
+# (environment.cpp: whether output is a terminal, and its width); std::filesystem gives it paths.
+tool_system=$(grep -rnE '#include *<(unistd|fcntl|dirent|termios|signal|poll|sys/[a-z_]+|time)\.h>|#include *<(csignal|ctime|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' tools/tolvenar_data \
+  | grep -vE '^tools/tolvenar_data/(programs|environment)\.cpp:|_test\.cpp:')
+if [ -n "$tool_system" ]; then
+  echo "files, signals or clock touched in the data tool outside programs.cpp and environment.cpp:"
+  echo "$tool_system"; status=1
+fi
+
 # The terminal backend has the terminal, its signals and waits, but files and the clock stay
 # with platform/.
 terminal_system=$(grep -rnE '#include *<(fcntl|dirent|sys/stat|sys/mman)\.h>|#include *<(filesystem|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' src/terminal \

@@ -1,7 +1,5 @@
 #include "tolvenar_data/bible_modules.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -68,23 +66,6 @@ std::string orderFault(const std::vector<ModulePart>& parts) {
 }
 
 }  // namespace
-
-bool haveBibleProgram() {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path != nullptr ? path : "";
-  while (true) {
-    const std::size_t colon = folders.find(':');
-    const std::string folder(folders.substr(0, colon));
-    const std::string program = (folder.empty() ? "." : folder) + "/bible";
-    if (::access(program.c_str(), X_OK) == 0) {
-      return true;
-    }
-    if (colon == std::string_view::npos) {
-      return false;
-    }
-    folders.remove_prefix(colon + 1);
-  }
-}
 
 HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args,
                     const Waits& waits) {
