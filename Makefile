@@ -72,6 +72,7 @@ bench: deps-bench
 	TOLVENAR_DEMO=$(CURDIR)/$(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bench
 	python3 bench/pty_bench.py $(BENCH_DIR)/tolvenar $(BENCH_DIR)/demo $(BENCH_DIR)/tolvenar_bare_curses
 	python3 bench/today_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
+	python3 bench/read_bench.py $(BENCH_DIR)/tolvenar-data $(BENCH_DIR)/demo
 
 # The Debian package, from `make dist`'s tarball as its upstream tarball, built by
 # dpkg-buildpackage from debian/: build/package/tolvenar_VERSION-N_ARCH.deb beside the source

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Bash completion for tolvenar-data: its commands, each command's options, the values of
-# --plan, and folders for the folder operands. Installed where bash-completion loads it on the
+# --plan, the installed Bibles after --bible (as `tolvenar-data bibles --names` gives them), and
+# folders for the folder operands. Installed where bash-completion loads it on the
 # first Tab after the command's name; it needs nothing of bash-completion, so it also works
 # sourced on its own.
 
@@ -16,7 +17,7 @@ _tolvenar_data() {
     fi
   done
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "init status mark show today read build dump check
+    mapfile -t COMPREPLY < <(compgen -W "init status mark show today read bibles build dump check
       --help --version" -- "$cur")
     return
   fi
@@ -35,6 +36,13 @@ _tolvenar_data() {
       mapfile -t COMPREPLY < <(compgen -W "whole side-by-side" -- "$cur")
       return
       ;;
+    read:--bible)
+      # The program this completion belongs to, as the command line names it.
+      local names
+      names=$("${COMP_WORDS[0]}" bibles --names 2>/dev/null)
+      mapfile -t COMPREPLY < <(compgen -W "$names" -- "$cur")
+      return
+      ;;
     show:--date | read:--day)
       return # a date or a plan day: nothing to offer
       ;;
@@ -47,11 +55,13 @@ _tolvenar_data() {
       dump) options+=" --force" ;;
       show) options+=" --date --colour" ;;
       today) options+=" --text" ;;
-      read) options+=" --day" ;;
+      read) options+=" --day --bible --list" ;;
+      bibles) options+=" --names" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
   fi
+  [[ $command == bibles ]] && return # it takes no operand
   # Every other operand is a folder (mark's plan day has nothing to offer but its folder).
   compopt -o filenames 2>/dev/null
   mapfile -t COMPREPLY < <(compgen -d -- "$cur")

@@ -28,10 +28,12 @@ std::vector<Problem> findingsAbout(const datatool::CheckReport& report, const ch
   return found;
 }
 
-// A text without a blank to break at, or a fourth line too long, is what build refuses of a
-// dumped source; the check names both.
-bool isSplitFinding(const Problem& finding) {
-  return contains(finding.message, "no blank") || contains(finding.message, "fourth");
+// What build refuses of a dumped source, the check names: a text without a blank to break at,
+// a fourth line too long, or a reading that read could not show (on the record build names; a
+// source line is one past its record, for the header).
+bool namesTheRefusal(const Problem& finding, const Problem& refusal) {
+  return contains(finding.message, "no blank") || contains(finding.message, "fourth") ||
+         (contains(finding.message, "plan day") && finding.record == refusal.line - 1);
 }
 
 void examine(const std::string& bytes, int recordLength,
@@ -49,13 +51,13 @@ void examine(const std::string& bytes, int recordLength,
       FUZZ_EXPECT(again.bytes == bytes,
                   std::string(what) + ": dump and build changed the record bytes");
     } else if (complete) {
-      bool splitFault = false;
+      bool named = false;
       for (const Problem& finding : findings) {
-        splitFault = splitFault || isSplitFinding(finding);
+        named = named || namesTheRefusal(finding, again.problems[0]);
       }
-      FUZZ_EXPECT(splitFault, std::string(what) + ": a complete dumped file does not build (" +
-                                  datatool::formatProblem(again.problems[0]) +
-                                  ") but the check names no reason");
+      FUZZ_EXPECT(named, std::string(what) + ": a complete dumped file does not build (" +
+                             datatool::formatProblem(again.problems[0]) +
+                             ") but the check names no reason");
     }
   } else {
     FUZZ_EXPECT(source.bytes.empty(), std::string(what) + ": dump wrote despite problems");

@@ -65,6 +65,15 @@ optional() {
   local helps=()
   if [ "$purpose" = test ]; then
     have_cmd bible || helps+=(bible-kjv) # the King James text, for tolvenar-data read
+    # The SWORD library and the Bible modules for read --bible: the helper tolvenar-sword is
+    # built only with the library, the tests of other versifications build a module with
+    # osis2mod, and the table of the plans' days reads the three modules.
+    have_cmd pkg-config || helps+=(pkgconf)
+    have_file /usr/include/sword/swmgr.h || helps+=(libsword-dev)
+    have_cmd osis2mod || helps+=(libsword-utils)
+    have_file /usr/share/sword/mods.d/engKJV2006eb.conf || helps+=(sword-text-kjv)
+    have_file /usr/share/sword/mods.d/engWEB2015eb.conf || helps+=(sword-text-web)
+    have_file /usr/share/sword/mods.d/spaRV1909eb.conf || helps+=(sword-text-sparv)
   fi
   echo "${helps[*]}"
 }

@@ -1,5 +1,6 @@
-// The program's entry: argument handling, the terminal, and the exit status of every end but a
-// signal's, which the terminal part's handler ends after giving the terminal back.
+// The program's entry: argument handling, the terminal, and the exit status of every end but two:
+// an ending signal in the program's own work and a crash signal, which the terminal part's
+// handler ends after giving the terminal back.
 #include <cstdio>
 #include <cstring>
 #include <exception>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #include "platform/full_io.h"
@@ -206,6 +207,47 @@ void removeFolders(const std::vector<fs::path>& created) {
   for (auto it = created.rbegin(); it != created.rend(); ++it) {
     ::rmdir(it->c_str());
   }
+}
+
+FileRead readWholeFile(const fs::path& path, std::uintmax_t maxSize) {
+  FileRead result;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec && status.type() != fs::file_type::not_found) {
+    // A file that cannot be looked at (a symbolic link loop, a directory without access) is
+    // there but unreadable; taking it for missing would hide the fault.
+    result.exists = true;
+    result.error = ec.message();
+    return result;
+  }
+  if (!fs::exists(status)) {
+    return result;
+  }
+  result.exists = true;
+  if (!fs::is_regular_file(status)) {
+    result.error = "not a regular file";
+    return result;
+  }
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) {
+    result.error = ec.message();
+    return result;
+  }
+  if (size > maxSize) {
+    result.error = "too large (" + std::to_string(size) + " bytes)";
+    return result;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result.error = "cannot be opened for reading";
+    return result;
+  }
+  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    result.error = "cannot be read";
+    result.bytes.clear();
+  }
+  return result;
 }
 
 }  // namespace platform

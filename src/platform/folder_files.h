@@ -1,10 +1,11 @@
 // The steps the safe writer builds on: exclusive creation of temporary files and their naming,
 // whole writes flushed to disk, copies, owners and modes kept, the kind of an entry, folders made
-// and removed again. Each gives its error (an errno value) rather than raising.
+// and removed again; and the reading of a whole file. Each gives its error rather than raising.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -53,5 +54,13 @@ int copyExclusive(int dirFd, const std::string& from, const std::string& prefix,
 std::string makeFolder(const std::filesystem::path& dir,
                        std::vector<std::filesystem::path>& created);
 void removeFolders(const std::vector<std::filesystem::path>& created);
+
+struct FileRead {
+  bool exists = false;
+  std::string bytes;
+  std::string error;  // set when the file exists but cannot be read
+};
+// The whole file; one larger than `maxSize` is refused unread.
+FileRead readWholeFile(const std::filesystem::path& path, std::uintmax_t maxSize);
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -71,7 +70,7 @@ class Write {
 
   bool openFolder();
   bool check();
-  void removeLeftovers(const WrittenNames& written, std::vector<std::string>& removed);
+  bool removeLeftovers(const WrittenNames& written, std::vector<std::string>& removed);
   bool writeTemporaries();
   bool keepOldCopies();
   bool rename();
@@ -146,15 +145,16 @@ bool Write::check() {
 
 // Alone in the folder, every temporary file of the writer's naming there is a leftover of a
 // write that was cut short (a signal, a crash, a power cut), and can go.
-void Write::removeLeftovers(const WrittenNames& written, std::vector<std::string>& removed) {
+bool Write::removeLeftovers(const WrittenNames& written, std::vector<std::string>& removed) {
   if (lock_ != FolderLock::Alone) {
-    return;
+    return true;
   }
   for (const std::string& name : platform::removeLeftovers(folder_.get(), written)) {
     removed.push_back((dir_ / name).string());
   }
   // Others may write beside this one from now on, but not take what it leaves for a leftover.
   shareFolderLock(folder_.get());
+  return true;
 }
 
 bool Write::stop(WriteResult::Stop stop, std::size_t file, int error) {
@@ -287,6 +287,31 @@ void Write::discardOldCopies() {
   }
 }
 
+// What a failed rename left of each file: put back, removed again, or as it is now.
+void putBackLines(const fs::path& dir, const std::vector<OutputFile>& files, const Write& write,
+                  std::vector<std::string>& report) {
+  const WriteResult& result = write.result();
+  auto path = [&dir](const std::string& name) { return escapeControls((dir / name).string()); };
+  for (const PutBack& back : result.putBack) {
+    const std::string name = path(files[back.file].name);
+    const std::string size = std::to_string(files[back.file].bytes.size());
+    if (back.error == 0) {
+      report.push_back(
+          name + (back.backedUp ? " was put back as it was" : " was new and is removed again"));
+    } else if (back.backedUp) {
+      report.push_back(name + " is the new file (" + size + " bytes) and could not be put back: " +
+                       errorText(back.error) + "; the old one is kept as " + path(back.backup));
+    } else {
+      report.push_back(name + " is the new file (" + size +
+                       " bytes) and could not be removed again: " + errorText(back.error));
+    }
+  }
+  for (std::size_t j = result.file; j < files.size(); ++j) {
+    report.push_back(path(files[j].name) +
+                     (write.existed(j) ? " is the old file, unchanged" : " was not written"));
+  }
+}
+
 // The report of a write that stopped: what went wrong and the state the folder is left in.
 std::vector<std::string> reportOf(const fs::path& dir, const std::vector<OutputFile>& files,
                                   const Write& write) {
@@ -342,25 +367,7 @@ std::vector<std::string> reportOf(const fs::path& dir, const std::vector<OutputF
       report.push_back(file + ": cannot be replaced: " + error);
       temporariesLeft();
       oldCopiesLeft();
-      for (const PutBack& back : result.putBack) {
-        const std::string name = path(files[back.file].name);
-        const std::string size = std::to_string(files[back.file].bytes.size());
-        if (back.error == 0) {
-          report.push_back(
-              name + (back.backedUp ? " was put back as it was" : " was new and is removed again"));
-        } else if (back.backedUp) {
-          report.push_back(name + " is the new file (" + size +
-                           " bytes) and could not be put back: " + errorText(back.error) +
-                           "; the old one is kept as " + path(back.backup));
-        } else {
-          report.push_back(name + " is the new file (" + size +
-                           " bytes) and could not be removed again: " + errorText(back.error));
-        }
-      }
-      for (std::size_t j = result.file; j < files.size(); ++j) {
-        report.push_back(path(files[j].name) +
-                         (write.existed(j) ? " is the old file, unchanged" : " was not written"));
-      }
+      putBackLines(dir, files, write, report);
       report.push_back(result.restored ? unchanged
                                        : folderName + " is left partly written, as told above");
       break;
@@ -382,7 +389,7 @@ WriteOutcome writeFilesSafely(const fs::path& dir, const std::vector<OutputFile>
   WriteOutcome outcome;
   Write write(dir, files, mayReplace, mayReplaceEmpty);
   const bool done = write.openFolder() && write.check() &&
-                    (write.removeLeftovers(written, outcome.removed), write.writeTemporaries()) &&
+                    write.removeLeftovers(written, outcome.removed) && write.writeTemporaries() &&
                     write.keepOldCopies() && write.rename() && write.flush();
   const WriteResult::Stop stop = write.result().stop;
   // A folder made for the write goes again unless something was left in it.
@@ -441,47 +448,6 @@ Removal removeRegularFile(const fs::path& dir, const std::string& name, const Wr
   }
   ::fsync(folder.get());
   return Removal::Removed;
-}
-
-FileRead readWholeFile(const fs::path& path, std::uintmax_t maxSize) {
-  FileRead result;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec && status.type() != fs::file_type::not_found) {
-    // A file that cannot be looked at (a symbolic link loop, a directory without access) is
-    // there but unreadable; taking it for missing would hide the fault.
-    result.exists = true;
-    result.error = ec.message();
-    return result;
-  }
-  if (!fs::exists(status)) {
-    return result;
-  }
-  result.exists = true;
-  if (!fs::is_regular_file(status)) {
-    result.error = "not a regular file";
-    return result;
-  }
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    result.error = ec.message();
-    return result;
-  }
-  if (size > maxSize) {
-    result.error = "too large (" + std::to_string(size) + " bytes)";
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = "cannot be opened for reading";
-    return result;
-  }
-  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    result.error = "cannot be read";
-    result.bytes.clear();
-  }
-  return result;
 }
 
 }  // namespace platform

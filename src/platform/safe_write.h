@@ -1,5 +1,6 @@
 // All-or-nothing writing of a folder's files, the removal of one, and the leftovers of writes
-// that were cut short; whole-file reading. For the data tool, which writes the program's files.
+// that were cut short (whole-file reading comes with folder_files.h). For the data tool, which
+// writes the program's files.
 #pragma once
 
 #include <cstdint>
@@ -53,13 +54,5 @@ enum class Removal { Removed, Absent, Refused };
 Removal removeRegularFile(const std::filesystem::path& dir, const std::string& name,
                           const WrittenNames& written, std::string& error,
                           std::vector<std::string>& removedLeftovers);
-
-struct FileRead {
-  bool exists = false;
-  std::string bytes;
-  std::string error;  // set when the file exists but cannot be read
-};
-// The whole file; one larger than `maxSize` is refused unread.
-FileRead readWholeFile(const std::filesystem::path& path, std::uintmax_t maxSize);
 
 }  // namespace platform

@@ -149,12 +149,32 @@ if [ -n "$system" ]; then
   echo "files, terminal, signals or clock touched outside platform/ and terminal/:"; echo "$system"; status=1
 fi
 
+# The data tool leaves files and the clock to platform/ too, but for the programs it runs
+# (programs.cpp: bible and the pager, their pipes, signals and waits) and its environment
+# (environment.cpp: whether output is a terminal, and its width); std::filesystem gives it paths.
+tool_system=$(grep -rnE '#include *<(unistd|fcntl|dirent|termios|signal|poll|sys/[a-z_]+|time)\.h>|#include *<(csignal|ctime|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' tools/tolvenar_data \
+  | grep -vE '^tools/tolvenar_data/(programs|environment)\.cpp:|_test\.cpp:')
+if [ -n "$tool_system" ]; then
+  echo "files, signals or clock touched in the data tool outside programs.cpp and environment.cpp:"
+  echo "$tool_system"; status=1
+fi
+
 # The terminal backend has the terminal, its signals and waits, but files and the clock stay
 # with platform/.
 terminal_system=$(grep -rnE '#include *<(fcntl|dirent|sys/stat|sys/mman)\.h>|#include *<(filesystem|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' src/terminal \
   | grep -v '_test\.cpp:')
 if [ -n "$terminal_system" ]; then
   echo "files or clock touched in terminal/:"; echo "$terminal_system"; status=1
+fi
+
+# The SWORD library is the helper's alone: no other source includes it and no other target links
+# it, so that tolvenar and tolvenar-data never load it.
+sword=$( {
+  grep -rnE '#include *[<"](swmgr|swmodule|swkey|swbuf|swlocale|versekey|versificationmgr|markupfiltmgr|localemgr|listkey)\.h[>"]' src tools bench fuzz
+  grep -rn --exclude-dir=build --exclude-dir=.git 'PkgConfig::SWORD\|SWORD_LIBRARIES\|lsword' --include=CMakeLists.txt --include='*.cmake' . 2>/dev/null
+} | grep -vE '^(\./)?tools/tolvenar_sword/' | grep -v '^\./build')
+if [ -n "$sword" ]; then
+  echo "the SWORD library used outside tools/tolvenar_sword:"; echo "$sword"; status=1
 fi
 
 [ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"

@@ -37,6 +37,7 @@ int runMark(const Command& command, Context& context);
 int runShow(const Command& command, Context& context);
 int runToday(const Command& command, Context& context);
 int runRead(const Command& command, Context& context);
+int runBibles(const Command& command, Context& context);
 
 // The tool's standard error: each line written to `target` with its control bytes escaped, so
 // that no argument or file name from outside reaches the terminal raw, whatever message names

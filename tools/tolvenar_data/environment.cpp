@@ -1,10 +1,13 @@
 // Where the tool finds the sample data, today's date and its terminal.
 #include "tolvenar_data/environment.h"
 
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -12,6 +15,9 @@
 
 #ifndef TOLVENAR_SAMPLE_DATA_DIR
 #define TOLVENAR_SAMPLE_DATA_DIR "/usr/local/share/tolvenar"
+#endif
+#ifndef TOLVENAR_SWORD_HELPER
+#define TOLVENAR_SWORD_HELPER ""
 #endif
 #ifndef TOLVENAR_BUILD_DIR
 #define TOLVENAR_BUILD_DIR ""
@@ -25,16 +31,32 @@ namespace {
 
 // The installed sample data, unless this very program is the one in the build folder it was
 // built in: then the data built beside it, so a build can be tried before it is installed.
-fs::path sampleDataDir() {
+// The build folder when this very program is the one built there; empty otherwise.
+fs::path ownBuildDir() {
   std::error_code ec;
   const fs::path self = fs::canonical("/proc/self/exe", ec);
   if (!ec && *TOLVENAR_BUILD_DIR != '\0') {
     const fs::path buildDir = fs::canonical(TOLVENAR_BUILD_DIR, ec);
     if (!ec && self.parent_path() == buildDir) {
-      return buildDir / "demo";
+      return buildDir;
     }
   }
-  return TOLVENAR_SAMPLE_DATA_DIR;
+  return {};
+}
+
+fs::path sampleDataDir() {
+  const fs::path buildDir = ownBuildDir();
+  return buildDir.empty() ? fs::path(TOLVENAR_SAMPLE_DATA_DIR) : buildDir / "demo";
+}
+
+// The helper beside the tool in its build folder, or where the install puts it; empty when
+// this build has none.
+fs::path bibleHelper() {
+  if (*TOLVENAR_SWORD_HELPER == '\0') {
+    return {};
+  }
+  const fs::path buildDir = ownBuildDir();
+  return buildDir.empty() ? fs::path(TOLVENAR_SWORD_HELPER) : buildDir / "tolvenar-sword";
 }
 
 }  // namespace
@@ -55,6 +77,11 @@ ToolEnvironment systemEnvironment() {
                           (term != nullptr && std::string_view(term) == "dumb");
   const char* pager = std::getenv("PAGER");
   environment.pager = pager != nullptr ? pager : "";
+  std::setlocale(LC_CTYPE, "");
+  environment.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* bible = std::getenv("TOLVENAR_BIBLE");
+  environment.bible = bible != nullptr ? bible : "";
+  environment.bibleHelper = bibleHelper();
   return environment;
 }
 

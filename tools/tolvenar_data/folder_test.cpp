@@ -2,8 +2,10 @@
 // files that end its start-up, the marker it writes; and a mark made while the program starts.
 #include "tolvenar_data/folder.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -214,6 +216,53 @@ TEST_F(FolderTest, MarkWritesTheMarkerTolvenarTakes) {
   EXPECT_EQ(run({"mark", dir_, "41"}), kExitProblems);
   EXPECT_TRUE(says("readings: " + dir_ + "/readings is a FIFO, not a regular file")) << said();
   EXPECT_EQ(readFile("marker"), " 41 ");
+}
+
+// A reading folder the user may not enter is named once, with its owner and mode, by every
+// command that reads it, and nothing more is said; today ends well, as for a folder not set up.
+// Root may enter any folder, so the commands run in a child that gives up root; an ordinary user
+// closes a folder of its own.
+TEST_F(FolderTest, AFolderThatMayNotBeEnteredIsNamedOnce) {
+  fs::create_directory("closed");
+  for (const char* name : {"splift.pas", "readings"}) {
+    fs::copy_file(name, fs::path("closed") / name);
+  }
+  const bool root = geteuid() == 0;
+  const unsigned mode = root ? 0700 : 0600;
+  ASSERT_EQ(chmod("closed", mode), 0);
+  const std::string closed = dir_ + "/closed";
+  char modeText[8];
+  std::snprintf(modeText, sizeof modeText, "%04o", mode);
+  const std::string want = "tolvenar-data: you may not enter " + closed + ": it belongs to " +
+                           platform::userName(geteuid()) + ", mode " + modeText +
+                           "; use a reading folder of your own, or ask " +
+                           platform::userName(geteuid()) + " to let you in\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (root && (chown(dir_.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+                 setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(2);
+    }
+    const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+        {{"check", closed}, kExitProblems}, {{"status", closed}, kExitProblems},
+        {{"today", closed}, kExitOk},       {{"show", closed}, kExitProblems},
+        {{"read", closed}, kExitProblems},  {{"mark", closed, "3"}, kExitProblems}};
+    for (const auto& [command, status] : commands) {
+      if (run(command) != status || said() != want) {
+        std::fprintf(stderr, "%s: %s", command.front().c_str(), said().c_str());
+        _exit(1);
+      }
+    }
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(chmod("closed", 0755), 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "cannot give up root";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists("closed/marker"));
 }
 
 // today (run at every login) and show list the folder once however its files are spelt: a home

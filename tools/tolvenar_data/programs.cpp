@@ -365,4 +365,21 @@ void endBySignal(int signal) {
   ::_exit(128 + signal);  // a signal the tool may not end by
 }
 
+bool haveBibleProgram() {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "";
+  while (true) {
+    const std::size_t colon = folders.find(':');
+    const std::string folder(folders.substr(0, colon));
+    const std::string program = (folder.empty() ? "." : folder) + "/bible";
+    if (::access(program.c_str(), X_OK) == 0) {
+      return true;
+    }
+    if (colon == std::string_view::npos) {
+      return false;
+    }
+    folders.remove_prefix(colon + 1);
+  }
+}
+
 }  // namespace datatool

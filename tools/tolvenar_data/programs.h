@@ -65,4 +65,7 @@ int endingSignal();
 // action, raised at itself.
 [[noreturn]] void endBySignal(int signal);
 
+// True when the bible program is on PATH.
+bool haveBibleProgram();
+
 }  // namespace datatool

@@ -710,14 +710,21 @@ TEST_F(ReaderCommands, ReadAsksForEveryVerseAndShowsWhatIsPrinted) {
   }
   EXPECT_EQ(contents(dir_), before);
 
-  // Of what bible prints, only plain ASCII reaches the terminal: any other byte shows as "?".
+  // No control byte bible prints reaches the terminal, and outside a UTF-8 locale only ASCII
+  // does (é as e, a byte that is no UTF-8 as "?"); in one, é as it is.
   std::string hostile = printed;
-  hostile.replace(hostile.find("Verse 1 of Jude"), 5, "Verse \x1b[2J\xc3\xa9");
+  hostile.replace(hostile.find("Verse 1 of Jude"), 5, "Verse \x1b[2J\xc3\xa9\xff\xc2\x9b");
   writeFile((temp_.path() / "printed").string(), hostile);
   ASSERT_EQ(run({"read", dir_.string()}), kExitOk) << said();
   std::string shown = expected;
-  shown.replace(shown.find("Verse 1 of Jude"), 5, "Verse ?[2J??");
+  shown.replace(shown.find("Verse 1 of Jude"), 5, "Verse ?[2Je??");
   EXPECT_EQ(out_.str(), shown);
+  environment_.utf8 = true;
+  ASSERT_EQ(run({"read", dir_.string()}), kExitOk) << said();
+  shown = expected;
+  shown.replace(shown.find("Verse 1 of Jude"), 5, "Verse ?[2J\xc3\xa9??");
+  EXPECT_EQ(out_.str(), shown);
+  environment_.utf8 = false;
   writeFile((temp_.path() / "printed").string(), printed);
 
   // Broken to the terminal's width.
@@ -775,7 +782,8 @@ TEST_F(ReaderCommands, ReadSaysWhatWentWrongAndShowsNoWrongPassage) {
   const std::string asked = "bible 2Thess1:1-1:12 Jude1:1-1:25";
   const Case cases[] = {
       {"not installed", "", "3", kExitProblems,
-       "tolvenar-data: the King James text is not installed: install the package bible-kjv\n",
+       "tolvenar-data: no Bible text is installed: install the package bible-kjv or "
+       "sword-text-kjv (tolvenar-data bibles lists what is installed)\n",
        false},
       {"an unknown book", "echo \"Bad Book: 'x'\" >&2", "3", kExitProblems,
        "tolvenar-data: " + asked + " failed: Bad Book: 'x'\n", true},

@@ -1,15 +1,11 @@
 // show: the day screen as the program draws it, printed as text.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <ostream>
 
 #include "data/data_files.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/platform_error.h"
+#include "platform/private_folder.h"
 #include "platform/record_file.h"
 #include "platform/scripted_backend.h"
 #include "platform/text.h"
@@ -22,50 +18,6 @@ namespace datatool {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program reads its files from the current folder and opens them for writing as well, so
-// the drawing runs on private copies: show never changes the reader's folder, and works on
-// data the reader may only read.
-class PrivateCopy {
- public:
-  explicit PrivateCopy(const DataFiles& files) {
-    std::string pattern = (fs::temp_directory_path() / "tolvenar-show-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      return;
-    }
-    dir_ = pattern;
-    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    good_ = previous_ >= 0 && write(kDayFileName, *files.days) &&
-            write(kReadingFileName, *files.readings) && ::chdir(dir_.c_str()) == 0;
-  }
-  ~PrivateCopy() {
-    if (previous_ >= 0) {
-      if (::fchdir(previous_) != 0) {
-        std::abort();  // the caller's folder is gone from under it
-      }
-      ::close(previous_);
-    }
-    if (!dir_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(dir_, ignored);
-    }
-  }
-  PrivateCopy(const PrivateCopy&) = delete;
-  PrivateCopy& operator=(const PrivateCopy&) = delete;
-
-  bool good() const { return good_; }
-
- private:
-  bool write(const char* name, const std::string& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-  }
-
-  fs::path dir_;
-  int previous_ = -1;
-  bool good_ = false;
-};
 
 // PC colours as terminal colour numbers: the same eight in another order, red and blue swapped.
 int terminalColour(int pc) {
@@ -146,7 +98,11 @@ int runShow(const Command& command, Context& context) {
                       context.err);
   }
   {
-    PrivateCopy copy(files);
+    // The program reads its files from the current folder and opens them for writing as well,
+    // so the drawing runs on private copies: show never changes the reader's folder, and works
+    // on data the reader may only read.
+    platform::PrivateFolder copy(
+        {{kDayFileName, *files.days}, {kReadingFileName, *files.readings}});
     if (!copy.good()) {
       context.err << "tolvenar-data: cannot make a private copy of the data to draw from\n";
       return kExitProblems;

@@ -1,0 +1,179 @@
+#include "tolvenar_sword/plain_text.h"
+
+#include <cstddef>
+
+namespace swordhelper {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first byte a reader would see before `at`, skipping markup; 0 at the start.
+char visibleBefore(std::string_view raw, std::size_t at) {
+  while (at > 0) {
+    const char c = raw[at - 1];
+    if (c == '>') {
+      const std::size_t open = raw.rfind('<', at - 1);
+      if (open == std::string_view::npos) {
+        return c;
+      }
+      at = open;
+      continue;
+    }
+    return c;
+  }
+  return '\0';
+}
+
+// The first byte a reader would see from `at` on, skipping markup and further notes; 0 at
+// the end.
+char visibleFrom(std::string_view raw, std::size_t at);
+
+// Where the note that begins at `at` ends (just after "</note>" or a "<note .../>").
+std::size_t noteEnd(std::string_view raw, std::size_t at) {
+  const std::size_t close = raw.find('>', at);
+  if (close == std::string_view::npos) {
+    return raw.size();
+  }
+  if (raw[close - 1] == '/') {
+    return close + 1;
+  }
+  const std::size_t end = raw.find("</note>", close);
+  return end == std::string_view::npos ? raw.size() : end + 7;
+}
+
+bool isNoteStart(std::string_view raw, std::size_t at) {
+  return raw.substr(at, 5) == "<note" && at + 5 < raw.size() &&
+         (raw[at + 5] == ' ' || raw[at + 5] == '>' || raw[at + 5] == '/');
+}
+
+char visibleFrom(std::string_view raw, std::size_t at) {
+  while (at < raw.size()) {
+    if (isNoteStart(raw, at)) {
+      at = noteEnd(raw, at);
+      continue;
+    }
+    if (raw[at] == '<') {
+      const std::size_t close = raw.find('>', at);
+      if (close == std::string_view::npos) {
+        return raw[at];
+      }
+      at = close + 1;
+      continue;
+    }
+    return raw[at];
+  }
+  return '\0';
+}
+
+// Nothing is joined to what follows an opening bracket, and nothing comes between a word and
+// the punctuation after it. Bytes of multi-byte letters count as letters.
+bool endsWord(char c) {
+  return c != '\0' && !isBlank(c) && c != '(' && c != '[';
+}
+
+bool beginsWord(char c) {
+  switch (c) {
+    case '\0':
+    case ',':
+    case '.':
+    case ';':
+    case ':':
+    case '?':
+    case '!':
+    case ')':
+    case ']':
+      return false;
+    default:
+      return !isBlank(c);
+  }
+}
+
+// The closing quotation marks of UTF-8 text (’ ” »), which follow a word without a blank.
+bool beginsWithClosingQuote(std::string_view raw, std::size_t at) {
+  for (std::size_t i = at; i < raw.size();) {
+    if (isNoteStart(raw, i)) {
+      i = noteEnd(raw, i);
+      continue;
+    }
+    if (raw[i] == '<') {
+      const std::size_t close = raw.find('>', i);
+      if (close == std::string_view::npos) {
+        return false;
+      }
+      i = close + 1;
+      continue;
+    }
+    const std::string_view rest = raw.substr(i);
+    return rest.starts_with("\xE2\x80\x99") || rest.starts_with("\xE2\x80\x9D") ||
+           rest.starts_with("\xC2\xBB");
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+std::string oneNoteLess(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    if (!isNoteStart(raw, at)) {
+      text += raw[at++];
+      continue;
+    }
+    const std::size_t end = noteEnd(raw, at);
+    if (endsWord(visibleBefore(raw, at)) && beginsWord(visibleFrom(raw, end)) &&
+        !beginsWithClosingQuote(raw, end)) {
+      text += ' ';
+    }
+    at = end;
+  }
+  return text;
+}
+
+bool hasNote(std::string_view text) {
+  for (std::size_t at = text.find("<note"); at != std::string_view::npos;
+       at = text.find("<note", at + 1)) {
+    if (isNoteStart(text, at)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Markup taken out can join the pieces of another note ("<no<note/>te>"): again until none is
+// left, each pass shorter than the last.
+std::string withoutNotes(std::string_view raw) {
+  std::string text = oneNoteLess(raw);
+  while (hasNote(text)) {
+    text = oneNoteLess(text);
+  }
+  return text;
+}
+
+std::string singleBlanks(std::string_view text) {
+  std::string tidy;
+  tidy.reserve(text.size());
+  for (const char c : text) {
+    if (isBlank(c)) {
+      if (!tidy.empty() && tidy.back() != ' ') {
+        tidy += ' ';
+      }
+      continue;
+    }
+    tidy += c;
+  }
+  if (!tidy.empty() && tidy.back() == ' ') {
+    tidy.pop_back();
+  }
+  return tidy;
+}
+
+}  // namespace swordhelper
