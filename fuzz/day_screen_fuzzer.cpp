@@ -44,6 +44,17 @@ bool hasFinding(const std::vector<datatool::Problem>& findings, std::string_view
   return false;
 }
 
+// The absent finding itself, not a reading that the finding of a bad reference quotes and that
+// happens to hold the word.
+bool isAbsent(const std::vector<datatool::Problem>& findings) {
+  for (const datatool::Problem& finding : findings) {
+    if (finding.message.starts_with("absent:")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -116,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       readingFindings.push_back(finding);
     }
   }
-  const bool absent = hasFinding(dayFindings, "absent") || hasFinding(readingFindings, "absent");
+  const bool absent = isAbsent(dayFindings) || isAbsent(readingFindings);
   FUZZ_EXPECT(missing == absent && (screen::MissingData == 1) == absent,
               absent ? "the check finds a record absent but the program shows it"
                      : "the program finds records missing that the check finds present");
