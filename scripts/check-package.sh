@@ -160,11 +160,19 @@ $licence" ] || fail "tolvenar --version: $("$bin/tolvenar" --version)"
 [ "$("$bin/tolvenar-data" --version)" = "tolvenar-data $upstream
 $licence" ] || fail "tolvenar-data --version: $("$bin/tolvenar-data" --version)"
 # No folder of any build in the programs.
-for program in "$bin/tolvenar" "$bin/tolvenar-data"; do
+helper=$work/root/usr/libexec/tolvenar/tolvenar-sword
+for program in "$bin/tolvenar" "$bin/tolvenar-data" $([ -e "$helper" ] && echo "$helper"); do
   if grep -qaF -e "$tree" -e "$work" "$program"; then
     fail "$program names a build folder"
   fi
 done
+# read --bible runs the helper where the package puts it: installed there already, or bibles
+# names the place where it looked.
+said=$("$bin/tolvenar-data" bibles 2>&1) || true
+if [[ -e $helper && ! -x /usr/libexec/tolvenar/tolvenar-sword &&
+  $said != *"/usr/libexec/tolvenar/tolvenar-sword is not installed"* ]]; then
+  fail "tolvenar-data does not look for its helper in /usr/libexec/tolvenar: $said"
+fi
 "$bin/tolvenar-data" check "$work/root/usr/share/tolvenar" >/dev/null ||
   fail "the packaged sample data does not pass tolvenar-data check"
 say "$deb_name holds both programs, their man pages, the completion, the copyright file,"

@@ -55,6 +55,9 @@ std::string trimReadingRef(std::string_view readingRef);
 
 // The 4-character text of LastReadPlanDay: " 42 ".
 std::string lastReadPlanDayText(int planDay);
+// The number LastReadPlanDay holds as it is read: after blanks, a sign and digits, any past 366
+// read as 367; 0 when it holds none.
+long markedNumber(std::string_view lastReadPlanDay);
 // The plan day that follows the marked one; 1 when nothing is marked.
 int planDayAfter(std::string_view lastReadPlanDay);
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "calendar/calendar.h"
 #include "data/data_files.h"
 #include "platform/console.h"
@@ -20,9 +22,9 @@ std::string lastReadPlanDayText(int planDay) {
   return text;
 }
 
-int planDayAfter(std::string_view lastReadPlanDay) {
+long markedNumber(std::string_view lastReadPlanDay) {
   if (lastReadPlanDay.empty() || lastReadPlanDay[0] == '\0') {
-    return 1;
+    return 0;
   }
   std::size_t i = 0;
   while (i < lastReadPlanDay.size() &&
@@ -41,7 +43,11 @@ int planDayAfter(std::string_view lastReadPlanDay) {
       value = value * 10 + (lastReadPlanDay[i] - '0');
     }
   }
-  long next = (negative ? -value : value) + 1;
+  return std::min(negative ? -value : value, static_cast<long>(LastPlanDay) + 1);
+}
+
+int planDayAfter(std::string_view lastReadPlanDay) {
+  const long next = markedNumber(lastReadPlanDay) + 1;
   // The program only ever writes 1..366; a damaged field must not name a plan day that has no
   // record (it would be reported as a missing data file) or a negative record number.
   if (next < 1 || next > LastPlanDay) {

@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <utility>
 
 namespace platform {
 
@@ -79,6 +80,41 @@ std::string_view cp437Letters(std::uint8_t code) {
     return kHighLetters[code - 0x80];
   }
   return code == kSharpS ? "ss" : "";
+}
+
+char cp437StandIn(std::uint8_t code) {
+  // The frame's line drawing, the legend's arrows and the block.
+  constexpr std::pair<std::uint8_t, char> kDrawn[] = {
+      {26, '>'},  {27, '<'},  {179, '|'}, {180, '+'}, {191, '+'}, {192, '+'},
+      {195, '+'}, {196, '-'}, {215, '+'}, {217, '+'}, {218, '+'}, {219, '#'},
+  };
+  if (code >= 32 && code <= 126) {
+    return static_cast<char>(code);
+  }
+  if (code == 0 || code == 255) {
+    return ' ';
+  }
+  for (const auto& [drawn, ascii] : kDrawn) {
+    if (drawn == code) {
+      return ascii;
+    }
+  }
+  const std::string_view letters = cp437Letters(code);
+  return letters.empty() ? '?' : letters.front();
+}
+
+std::string cp437TextAscii(std::string_view cp437Text) {
+  std::string out;
+  for (const char c : cp437Text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    const std::string_view letters = cp437Letters(code);
+    if (letters.empty()) {
+      out += cp437StandIn(code);
+    } else {
+      out += letters;
+    }
+  }
+  return out;
 }
 
 void appendUtf8(std::string& out, char32_t ch) {

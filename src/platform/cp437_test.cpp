@@ -130,6 +130,20 @@ TEST(Cp437, LettersWithoutDiacritics) {
   }
 }
 
+// Where the terminal cannot show Unicode every code is one printable ASCII character in a cell:
+// the frame and arrows drawn with lines and signs, letters by their base letter; outside the
+// grid a letter is spelt whole.
+TEST(Cp437, AsciiStandIns) {
+  for (int code = 0; code < 256; ++code) {
+    const char a = cp437StandIn(static_cast<std::uint8_t>(code));
+    EXPECT_TRUE(a >= 32 && a <= 126) << "code " << code;
+  }
+  EXPECT_EQ(cp437TextAscii("\xDA\xC4\xBF\xB3\xC0\xD9\xC3\xB4\xD7\x1A\x1B\xDB"), "+-+|+++++><#");
+  EXPECT_EQ(cp437TextAscii(std::string("caf\x82 \x91sop \xE1\0\xFF\xE0\xB0", 15)),
+            "cafe aesop ss  ??");
+  EXPECT_EQ(cp437StandIn(0x91), 'a');  // a ligature keeps only its first letter in a cell
+}
+
 // A text is the glyphs of its bytes in order; the encoder also takes code points beyond the
 // table's plane (the data tool encodes whatever a source holds).
 TEST(Cp437, TextAndEncoder) {

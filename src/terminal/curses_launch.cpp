@@ -10,20 +10,13 @@
 
 namespace terminal {
 
-using platform::cp437Letters;
 using platform::cp437Utf8;
 
 void TerminalBackend::printMapped(std::string_view cp437Text, bool lineEnd) {
   std::string text;
   for (const char c : cp437Text) {
     const auto code = static_cast<std::uint8_t>(c);
-    if (utf8_) {
-      text += cp437Utf8(code);
-    } else if (const std::string_view letters = cp437Letters(code); !letters.empty()) {
-      text += letters;
-    } else {
-      text += standIn(code).ascii;
-    }
+    text += utf8_ ? cp437Utf8(code) : platform::cp437TextAscii(std::string_view(&c, 1));
     // Every code is one glyph; a full row wraps before the next one.
     if (launchWidth_ > 0 && launchColumn_ == launchWidth_) {
       ++launchRows_;

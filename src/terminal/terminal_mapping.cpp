@@ -10,7 +10,6 @@ namespace terminal {
 
 using platform::Cell;
 using platform::cellAt;
-using platform::cp437Letters;
 using platform::Grid;
 using platform::kRows;
 
@@ -42,38 +41,32 @@ CellStyle cellStyle(int foreground, int background, int terminalColors) {
 
 namespace {
 
-// The frame's line drawing and the legend's arrows, with their VT100 line-drawing letters.
+// The frame's line drawing and the legend's arrows: their VT100 line-drawing letters.
 struct LineDrawing {
   std::uint8_t code;
-  StandIn standIn;
+  char acs;
+  bool reverse;
 };
+// VT100 has no double lines (215 takes the single cross); ACS_BLOCK is '#' on xterm, so the
+// block is a reversed blank, which is solid.
 constexpr LineDrawing kLineDrawing[] = {
-    {26, {'>', '+', false}},  {27, {'<', ',', false}},
-    {179, {'|', 'x', false}}, {180, {'+', 'u', false}},
-    {191, {'+', 'k', false}}, {192, {'+', 'm', false}},
-    {195, {'+', 't', false}}, {196, {'-', 'q', false}},
-    {215, {'+', 'n', false}},  // VT100 has no double lines
-    {217, {'+', 'j', false}}, {218, {'+', 'l', false}},
-    {219, {'#', 0, true}},  // ACS_BLOCK is '#' on xterm; a reversed blank is solid
+    {26, '+', false},  {27, ',', false},  {179, 'x', false}, {180, 'u', false},
+    {191, 'k', false}, {192, 'm', false}, {195, 't', false}, {196, 'q', false},
+    {215, 'n', false}, {217, 'j', false}, {218, 'l', false}, {219, 0, true},
 };
 
-// Every code's stand-in, as the glyph table gives every code its glyph: ASCII itself, blanks for
-// 0 and 255, line drawing, a letter's base letter (a cell holds one, so a ligature keeps only its
-// first and the row stays aligned), and '?' for the rest.
+// Every code's stand-in: the platform's ASCII character, and the line drawing where the
+// terminal has it.
 const std::array<StandIn, 256>& standIns() {
   static const std::array<StandIn, 256> table = [] {
     std::array<StandIn, 256> built{};
     for (int code = 0; code < 256; ++code) {
-      const auto c = static_cast<std::uint8_t>(code);
-      if (c >= 32 && c <= 126) {
-        built[c] = {static_cast<char>(c), 0, false};
-      } else if (const std::string_view letters = cp437Letters(c); !letters.empty()) {
-        built[c] = {letters.front(), 0, false};
-      }
+      built[static_cast<std::size_t>(code)].ascii =
+          platform::cp437StandIn(static_cast<std::uint8_t>(code));
     }
-    built[0] = built[255] = {' ', 0, false};
     for (const LineDrawing& entry : kLineDrawing) {
-      built[entry.code] = entry.standIn;
+      built[entry.code].acs = entry.acs;
+      built[entry.code].reverse = entry.reverse;
     }
     return built;
   }();

@@ -12,10 +12,11 @@ status=0
 
 # The parts a part may include besides itself: the one statement of the layering. The program's
 # entry (src/main.cpp) is the one part of the program that uses the terminal; the benchmarks
-# (bench/) and the fuzzers (fuzz/) may use every part; tools/ is the data tool. CONTRIBUTING.md
+# (bench/) and the fuzzers (fuzz/) may use every part; tools/ is the data tool, but for the bible
+# helper (tools/tolvenar_sword), which links the SWORD library and nothing of ours. CONTRIBUTING.md
 # shows this table as `layering_test.sh --table` prints it, and the CMake links of the parts are
 # held to it as the includes are.
-parts=(main shell screen data calendar terminal platform tools bench fuzz)
+parts=(main shell screen data calendar terminal platform tools sword bench fuzz)
 declare -A allowed=(
   [main]="shell screen calendar data platform terminal"
   [shell]="screen calendar data platform"
@@ -23,10 +24,11 @@ declare -A allowed=(
   [calendar]="platform"
   [data]="calendar platform"
   [tools]="data screen platform"
+  [sword]=""
   [terminal]="platform"
   [platform]=""
-  [bench]="shell screen calendar data platform terminal tools testing"
-  [fuzz]="shell screen calendar data platform terminal tools testing"
+  [bench]="shell screen calendar data platform terminal tools sword testing"
+  [fuzz]="shell screen calendar data platform terminal tools sword testing"
 )
 
 # The table as CONTRIBUTING.md shows it.
@@ -36,7 +38,10 @@ print_table() {
   echo "|---|---|"
   for part in "${parts[@]}"; do
     may=${allowed[$part]:-nothing}
-    [ "$part" = main ] && part="\`src/main.cpp\`"
+    case $part in
+      main) part="\`src/main.cpp\`" ;;
+      sword) part="sword (\`tools/tolvenar_sword\`)" ;;
+    esac
     echo "| $part | ${may// /, } |"
   done
 }
@@ -59,7 +64,7 @@ declare -A target_part=(
   [tolvenar]=main [tolvenar-shell]=shell [tolvenar-screen]=screen [tolvenar-data-files]=data
   [tolvenar-calendar]=calendar [tolvenar-terminal]=terminal [tolvenar-platform]=platform
   [tolvenar-data-tool]=tools [tolvenar-data]=tools [tolvenar-testing]=testing
-  [tolvenar_bench]=bench [tolvenar_fuzz_support]=fuzz [fuzz_terminal]=fuzz
+  [tolvenar-sword]=sword [tolvenar-sword-text]=sword [tolvenar_bench]=bench [tolvenar_fuzz_support]=fuzz [fuzz_terminal]=fuzz
 )
 # Every target_link_libraries(TARGET ...) of the build, one a line with its file.
 link_calls() {
@@ -91,6 +96,7 @@ part_of_file() {
     src/testing/*) ;;
     src/main.cpp) echo main ;;
     src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
+    tools/tolvenar_sword/*) echo sword ;;
     tools/*) echo tools ;;
     bench/*) echo bench ;;
     fuzz/*) echo fuzz ;;
@@ -103,6 +109,7 @@ part_of_include() {
     testing/fixtures.h) echo shell ;;
     shell/* | screen/* | calendar/* | data/* | platform/* | terminal/* | testing/*) echo "${1%%/*}" ;;
     tolvenar_data/*) echo tools ;;
+    tolvenar_sword/*) echo sword ;;
   esac
 }
 
@@ -114,7 +121,7 @@ while IFS= read -r file; do
     to=$(part_of_include "$header")
     if [ -z "$to" ] || [ "$to" = "$from" ]; then continue; fi
     may=${allowed[$from]}
-    [[ $file == *_test.cpp ]] && may+=" testing"
+    [[ $file == *_test.cpp || $file == *_test.h ]] && may+=" testing"
     if [[ " $may " != *" $to "* ]]; then
       edges+="$file:$line: $from includes $to (\"$header\")"$'\n'
     fi
@@ -126,7 +133,7 @@ fi
 
 # No circle between modules (a header and its source, as "platform/console"), in any part: a
 # module that uses another must not be used by it, directly or through others.
-module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -path 'src/testing/*' |
+module_edges=$(find src tools \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' ! -name '*_test.h' ! -path 'src/testing/*' |
   while IFS= read -r file; do
     module=${file#src/}; module=${module#tools/}; module=${module%.*}
     grep -E '^#include *"[^"]+\.h"' "$file" | sed -E 's/^#include *"([^"]+)\.h".*/\1/' |
@@ -153,7 +160,7 @@ fi
 # (programs.cpp: bible and the pager, their pipes, signals and waits) and its environment
 # (environment.cpp: whether output is a terminal, and its width); std::filesystem gives it paths.
 tool_system=$(grep -rnE '#include *<(unistd|fcntl|dirent|termios|signal|poll|sys/[a-z_]+|time)\.h>|#include *<(csignal|ctime|fstream)>|std::chrono::system_clock|\b(localtime|gmtime)(_r)?\(' tools/tolvenar_data \
-  | grep -vE '^tools/tolvenar_data/(programs|environment)\.cpp:|_test\.cpp:')
+  | grep -vE '^tools/tolvenar_data/(programs|environment)\.cpp:|_test\.(cpp|h):')
 if [ -n "$tool_system" ]; then
   echo "files, signals or clock touched in the data tool outside programs.cpp and environment.cpp:"
   echo "$tool_system"; status=1

@@ -96,6 +96,23 @@ today_is_what_the_screen_shows() {
   [[ $(pane_history) == "$(tool today "$CASE_DIR" --text)" ]] || fail "--text on the terminal: $(pane_history)"
 }
 
+# The locale's character set decides, as it does for the program: in C no byte above ASCII
+# (0x80-0x9F would be control codes to an 8-bit terminal), the frame in ASCII; in UTF-8 its
+# lines.
+output_follows_the_locale() {
+  new_case output_follows_the_locale
+  tool init "$CASE_DIR" >/dev/null || fail "init failed"
+  local shown
+  shown=$(LC_ALL=C tool show "$CASE_DIR" && LC_ALL=C tool today "$CASE_DIR" --text) ||
+    fail "show or today failed in C"
+  if LC_ALL=C grep -q '[^ -~]' <<<"$shown"; then
+    fail "bytes beyond ASCII in C: $(LC_ALL=C grep -n '[^ -~]' <<<"$shown" | head -3 | od -c)"
+  fi
+  [[ $shown == *"+---------+"* ]] || fail "no ASCII frame in C: $(head -4 <<<"$shown")"
+  shown=$(LC_ALL=C.UTF-8 tool show "$CASE_DIR") || fail "show failed in UTF-8"
+  [[ $shown == *"┌─────────╫"* ]] || fail "no frame of lines in UTF-8: $(head -4 <<<"$shown")"
+}
+
 today_where_no_folder_is_set_up() {
   new_case today_where_no_folder_is_set_up
   local status lines
@@ -217,6 +234,7 @@ init_over_the_programs_leftovers() {
 }
 
 run_case today_is_what_the_screen_shows
+run_case output_follows_the_locale
 run_case today_where_no_folder_is_set_up
 run_case read_day_274
 run_case read_ended_while_paging

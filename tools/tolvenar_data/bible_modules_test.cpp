@@ -231,6 +231,12 @@ TEST_P(SwordPlanTable, EveryPlanDayYieldsItsPassageEachVerseOnce) {
       std::cout << module << ", " << plan << " plan: " << days.size() << " days, " << verses
                 << " verses, " << empty << " empty (" << emptyVerses << " ), " << mapped
                 << " parts in other numbers than the King James" << mappedParts << "\n";
+      if (module == "engWEB2015eb") {
+        // Verses NRSVA adds at a chapter's end, which the library maps back into the King
+        // James chapter, come with it.
+        EXPECT_EQ(lastOfBook["3John"], std::pair(1, 15));
+        EXPECT_EQ(verses, 31104);
+      }
       if (module != "engWEB2015eb") {
         EXPECT_EQ(verses, 31102);  // the King James versification's, each once
         EXPECT_EQ(mapped, 0);
@@ -320,6 +326,40 @@ TEST_F(SwordModules, AnotherVersificationShowsThePassageInItsOwnNumbers) {
             "plan day 2 of 2: Gen 1; Ps 23:6 (VulgTest)\n\nPsalms 22\n\n"
             "  6 Surely goodness and mercy shall follow me.\n");
   EXPECT_EQ(err.str(), "tolvenar-data: VulgTest does not hold Genesis 1:1-1:31\n");
+
+  // What is no Bible that read can show: one line, exit status 1, nothing shown.
+  testing_support::writeFile((root / "mods.d/notes.conf").string(),
+                             "[Notes]\nDataPath=./modules/comments/zcom/notes/\nModDrv=zCom\n"
+                             "Description=Notes\n");
+  testing_support::writeFile((root / "mods.d/locked.conf").string(),
+                             "[Locked]\nDataPath=./modules/texts/ztext/vulgtest/\nModDrv=zText\n"
+                             "CompressType=ZIP\nBlockType=BOOK\nCipherKey=\nDescription=Sold\n");
+  testing_support::writeFile((root / "mods.d/gone.conf").string(),
+                             "[Gone]\nDataPath=./modules/texts/ztext/gone/\nModDrv=zText\n"
+                             "Description=Gone\n");
+  const struct {
+    const char* name;
+    std::string says;
+  } kRefusals[] = {
+      {"notes",
+       "tolvenar-data: Notes is a commentary, not a Bible; tolvenar-data bibles lists the "
+       "Bibles\n"},
+      {"locked",
+       "tolvenar-data: Locked is locked: its key has not been entered (CipherKey in its .conf)\n"},
+      {"gone", "tolvenar-data: Gone is damaged: its data folder is missing\n"},
+      {"web", "tolvenar-data: no Bible named 'web' is installed\ntolvenar-data: installed: " +
+                  std::string(haveBibleProgram() ? "bible-kjv, " : "") +
+                  "Gone, Locked, VulgTest\n"},
+  };
+  for (const auto& refusal : kRefusals) {
+    out.str("");
+    err.str("");
+    EXPECT_EQ(
+        runDataTool({"read", dir, "--bible", refusal.name, "--day", "1"}, out, err, environment),
+        kExitProblems);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), refusal.says);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tolvenar_data/files.h"
 #include "tolvenar_data/records.h"
 #include "tolvenar_data/source.h"
+#include "tolvenar_data/terminal_text.h"
 
 #ifndef TOLVENAR_DATA_VERSION
 #define TOLVENAR_DATA_VERSION "unknown"
@@ -85,11 +86,11 @@ constexpr const char* kCheckHelp =
     "and report by record number: absent records and missing ones (the program would\n"
     "report missing data), texts with 50 positions without a blank, a fourth text line that\n"
     "runs past the frame, control codes that would act on the screen, heading text hidden\n"
-    "after a highlight mark, a file length that is not a whole number of records, and a\n"
-    "marker that the program never writes or that leads beyond the readings. The files are\n"
-    "found as tolvenar finds them, in any letter case; a file that would end its start-up,\n"
-    "and a marker it refuses to write, are reported too. The record counts are shown as\n"
-    "well.\n"
+    "after a highlight mark, a file length that is not a whole number of records, readings\n"
+    "that read refuses, and a marker that the program never writes or that leads beyond the\n"
+    "readings. The files are found as tolvenar finds them, in any letter case; a file that\n"
+    "would end its start-up, and a marker it refuses to write, are reported too. The record\n"
+    "counts are shown as well.\n"
     "Exit status 0 only when nothing is wrong.\n";
 
 constexpr const char* kInitHelp =
@@ -133,7 +134,8 @@ constexpr const char* kTodayHelp =
     "next reading; with --text the day's text as well, broken to the width of the terminal\n"
     "(80 columns when the output is no terminal). Made for a login profile: a folder that is\n"
     "not set up is told of in one line on standard error, with exit status 0. Colours only\n"
-    "on a terminal, and never when NO_COLOR is set. Nothing is written.\n";
+    "on a terminal, when TERM is not dumb and NO_COLOR is unset or empty. Nothing is\n"
+    "written.\n";
 
 constexpr const char* kReadHelp =
     "Usage: tolvenar-data read [DIR] [--day N] [--bible NAME] [--list]\n"
@@ -146,7 +148,8 @@ constexpr const char* kReadHelp =
     "versification shows the same passage in its own numbers. Every part of the reference is\n"
     "asked for by its chapters and verses, and every verse is checked against it. --list (or\n"
     "tolvenar-data bibles) lists the installed Bibles. On a terminal the text is shown through\n"
-    "the pager PAGER (run by /bin/sh), or less when PAGER is not set. Nothing is written.\n";
+    "the pager PAGER (run by /bin/sh), or less when PAGER is not set. bible is stopped when it\n"
+    "prints nothing for 5 seconds or runs for 30. Nothing is written.\n";
 
 constexpr const char* kBiblesHelp =
     "Usage: tolvenar-data bibles [--names]\n"
@@ -155,191 +158,57 @@ constexpr const char* kBiblesHelp =
     "versification. The one read uses without --bible is marked with \"*\". With --names, the\n"
     "names alone.\n";
 
-void printProblems(const Problems& problems, std::ostream& stream) {
-  for (const Problem& problem : problems) {
-    stream << formatProblem(problem) << '\n';
-  }
-}
-
-// Beyond this many lines the rest are summed up in one; a broken file says enough.
-constexpr std::size_t kMaxProblemLines = 50;
-
-// Problems and warnings together, in the order of the file.
-void printInFileOrder(const Conversion& conversion, std::ostream& stream) {
-  Problems said = conversion.problems;
-  said.insert(said.end(), conversion.warnings.begin(), conversion.warnings.end());
-  sortByPlace(said);
-  for (std::size_t i = 0; i < said.size() && i < kMaxProblemLines; ++i) {
-    stream << formatProblem(said[i]) << '\n';
-  }
-  if (said.size() > kMaxProblemLines) {
-    stream << said.front().file << ": " << said.size() - kMaxProblemLines << " more not shown\n";
-  }
-}
-
-struct Job {
-  const char* from;
-  const char* to;
-  Conversion (*convert)(std::string_view, std::string_view);
+// A command of the command line: its operands and options, its help, and what runs it.
+struct CommandEntry {
+  const char* name;
+  std::size_t operands;      // at most; one fewer when the folder may be left out
+  bool folderOptional;       // the first operand is a folder, the current one when left out
+  const char* operandNames;  // for the message when their number is wrong
+  std::vector<std::string> flags;
+  std::vector<std::string> valued;  // options that take a value
+  const char* help;
+  int (*run)(const Command&, Context&);
 };
 
-// build and dump alike: convert each input that exists, then write all outputs or none.
-int convertFiles(const std::string& inDir, const std::string& outDir, const Job (&jobs)[2],
-                 bool mayReplace, std::ostream& out, std::ostream& err) {
-  if (!requireDirectory(inDir, err)) {
-    return kExitProblems;
-  }
-  std::vector<OutputFile> outputs;
-  bool good = true;
-  bool anyInput = false;
-  for (const Job& job : jobs) {
-    std::optional<std::string> bytes;
-    if (!readInput(fs::path(inDir) / job.from, bytes, err)) {
-      good = false;
-      continue;
-    }
-    if (!bytes) {
-      continue;
-    }
-    anyInput = true;
-    Conversion conversion = job.convert(job.from, *bytes);
-    printInFileOrder(conversion, err);
-    if (!conversion.problems.empty()) {
-      good = false;
-    } else {
-      outputs.push_back({job.to, std::move(conversion.bytes)});
-    }
-  }
-  if (good && !anyInput) {
-    err << "tolvenar-data: " << shown(inDir) << ": holds neither " << jobs[0].from << " nor "
-        << jobs[1].from << '\n';
-    return kExitProblems;
-  }
-  if (!good) {
-    err << "tolvenar-data: nothing written\n";
-    return kExitProblems;
-  }
-  const WriteOutcome outcome = writeFilesSafely(outDir, outputs, mayReplace);
-  if (!outcome.written) {
-    printReport(outcome, err);
-    return kExitProblems;
-  }
-  printRemoved(outcome.removed, out);
-  for (const OutputFile& file : outputs) {
-    out << "wrote " << shown(fs::path(outDir) / file.name) << " (" << file.bytes.size()
-        << " bytes)\n";
-  }
-  return kExitOk;
-}
+// The dispatch table: every command, in the order of the main help.
+const CommandEntry kCommands[] = {
+    {"init", 1, false, "one folder", {"--force"}, {"--plan"}, kInitHelp, runInit},
+    {"status", 1, true, "at most one folder", {}, {}, kStatusHelp, runStatus},
+    {"mark", 2, true, "a plan day, or a folder and a plan day", {}, {}, kMarkHelp, runMark},
+    {"show",
+     1,
+     true,
+     "at most one folder",
+     {"--colour", "--color"},
+     {"--date"},
+     kShowHelp,
+     runShow},
+    {"today", 1, true, "at most one folder", {"--text"}, {}, kTodayHelp, runToday},
+    {"read", 1, true, "at most one folder", {"--list"}, {"--day", "--bible"}, kReadHelp, runRead},
+    {"bibles", 0, false, "nothing", {"--names"}, {}, kBiblesHelp, runBibles},
+    {"build", 2, false, "two folders", {}, {}, kBuildHelp, runBuild},
+    {"dump", 2, false, "two folders", {"--force"}, {}, kDumpHelp, runDump},
+    {"check", 1, false, "one folder", {}, {}, kCheckHelp, runCheck},
+};
 
-int build(const Command& command, Context& context) {
-  static constexpr Job kJobs[2] = {
-      {kDaySourceName.data(), kDayFileName, buildDayFile},
-      {kReadingSourceName.data(), kReadingFileName, buildReadingFile},
-  };
-  return convertFiles(command.operands[0], command.operands[1], kJobs, true, context.out,
-                      context.err);
-}
-
-int dump(const Command& command, Context& context) {
-  static constexpr Job kJobs[2] = {
-      {kDayFileName, kDaySourceName.data(), dumpDayFile},
-      {kReadingFileName, kReadingSourceName.data(), dumpReadingFile},
-  };
-  return convertFiles(command.operands[0], command.operands[1], kJobs, command.has("--force"),
-                      context.out, context.err);
-}
-
-int check(const Command& command, Context& context) {
-  std::ostream& out = context.out;
-  std::ostream& err = context.err;
-  const fs::path dir = command.operands[0];
-  if (!requireDirectory(command.operands[0], err)) {
-    return kExitProblems;
-  }
-  Folder folder;
-  if (!readFolderFiles(dir, folder, err)) {
-    return kExitProblems;
-  }
-  printLeftovers(dir, out);
-  const CheckReport report = checkFolder(folder);
-  for (const std::string& note : report.notes) {
-    out << note << '\n';
-  }
-  printProblems(report.findings, out);
-  if (report.findings.empty()) {
-    out << "no problems found\n";
-    return kExitOk;
-  }
-  out << report.findings.size() << (report.findings.size() == 1 ? " problem" : " problems")
-      << " found\n";
-  return kExitProblems;
-}
-
-}  // namespace
-
-int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& rawErr,
-                const ToolEnvironment& environment) {
-  EscapedLines escaped(rawErr);
-  std::ostream err(&escaped);
-  if (args.empty()) {
-    return usageError("no command given", "", err);
-  }
-  const std::string& first = args[0];
-  if (first == "-h" || first == "--help" || first == "help") {
-    out << kMainHelp;
-    return kExitOk;
-  }
-  if (first == "--version") {
-    // The licence lines as the program's --version has them (and the LICENSE file).
-    out << "tolvenar-data " << TOLVENAR_DATA_VERSION << "\n"
-        << "Copyright (c) 2026 the TOLVENAR developers\n"
-        << "MIT licence, for the code and the data files alike.\n";
-    return kExitOk;
-  }
-  struct Known {
-    const char* name;
-    std::size_t operands;      // at most; one fewer when the folder may be left out
-    bool folderOptional;       // the first operand is a folder, the current one when left out
-    const char* operandNames;  // for the message when their number is wrong
-    std::vector<std::string> flags;
-    std::vector<std::string> valued;  // options that take a value
-    const char* help;
-    int (*run)(const Command&, Context&);
-  };
-  static const Known kCommands[] = {
-      {"build", 2, false, "two folders", {}, {}, kBuildHelp, build},
-      {"dump", 2, false, "two folders", {"--force"}, {}, kDumpHelp, dump},
-      {"check", 1, false, "one folder", {}, {}, kCheckHelp, check},
-      {"init", 1, false, "one folder", {"--force"}, {"--plan"}, kInitHelp, runInit},
-      {"status", 1, true, "at most one folder", {}, {}, kStatusHelp, runStatus},
-      {"mark", 2, true, "a plan day, or a folder and a plan day", {}, {}, kMarkHelp, runMark},
-      {"show",
-       1,
-       true,
-       "at most one folder",
-       {"--colour", "--color"},
-       {"--date"},
-       kShowHelp,
-       runShow},
-      {"today", 1, true, "at most one folder", {"--text"}, {}, kTodayHelp, runToday},
-      {"read", 1, true, "at most one folder", {"--list"}, {"--day", "--bible"}, kReadHelp, runRead},
-      {"bibles", 0, false, "nothing", {"--names"}, {}, kBiblesHelp, runBibles},
-  };
-  const Known* known = nullptr;
-  for (const Known& candidate : kCommands) {
-    if (first == candidate.name) {
-      known = &candidate;
+const CommandEntry* findCommand(const std::string& name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) {
+      return &entry;
     }
   }
-  if (known == nullptr) {
-    return usageError("unknown command '" + first + "'", "", err);
-  }
-  auto listed = [](const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-  };
-  Command command{first, {}, {}};
-  bool help = false;
+  return nullptr;
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The arguments after the command's name into `command`, and whether help was asked for; a
+// usage error is said and its status given in `status`. Gives false when the command is not to
+// run.
+bool parseArguments(const CommandEntry& entry, const std::vector<std::string>& args,
+                    Command& command, bool& help, int& status, std::ostream& err) {
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -357,38 +226,92 @@ int runDataTool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (listed(known->flags, name) && equals == std::string::npos) {
+    if (listed(entry.flags, name) && equals == std::string::npos) {
       command.options[name == "--color" ? "--colour" : name] = "";
-    } else if (listed(known->valued, name)) {
+    } else if (listed(entry.valued, name)) {
       if (equals != std::string::npos) {
         command.options[name] = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
         command.options[name] = args[++i];
       } else {
-        return usageError("option '" + name + "' needs a value", first, err);
+        status = usageError("option '" + name + "' needs a value", entry.name, err);
+        return false;
       }
     } else {
-      return usageError("unknown option '" + arg + "'", first, err);
+      status = usageError("unknown option '" + arg + "'", entry.name, err);
+      return false;
     }
   }
-  if (help) {
-    out << known->help;
-    return kExitOk;
-  }
-  if (known->folderOptional && command.operands.size() + 1 == known->operands) {
+  return true;
+}
+
+// The operands as the command takes them: the current folder where it may be left out. Gives a
+// usage error's status, 0 when they are right.
+int checkOperands(const CommandEntry& entry, Command& command, std::ostream& err) {
+  if (entry.folderOptional && command.operands.size() + 1 == entry.operands) {
     command.operands.insert(command.operands.begin(), ".");
   }
-  if (command.operands.size() != known->operands) {
-    return usageError(first + " takes " + known->operandNames + "; " +
-                          std::to_string(command.operands.size()) + " given",
-                      first, err);
+  if (const std::size_t n = command.operands.size(); n != entry.operands) {
+    // Counted in words, so that no count reads as a plan day.
+    return usageError(std::string(entry.name) + " takes " + entry.operandNames + "; " +
+                          (n == 0   ? std::string("none was given")
+                           : n == 1 ? std::string("one argument was given")
+                                    : std::to_string(n) + " arguments were given"),
+                      entry.name, err);
   }
-  if ((known->operands > 0 && command.operands[0].empty()) ||
-      (known->operands == 2 && first != "mark" && command.operands[1].empty())) {
-    return usageError("an empty folder name", first, err);
+  if ((entry.operands > 0 && command.operands[0].empty()) ||
+      (entry.operands == 2 && entry.run != runMark && command.operands[1].empty())) {
+    return usageError("an empty folder name", entry.name, err);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runDataTool(const std::vector<std::string>& args, std::ostream& rawOut, std::ostream& rawErr,
+                const ToolEnvironment& environment) {
+  // Outside a UTF-8 locale everything goes out in ASCII, as the program shows it there.
+  AsciiText asciiOut(rawOut);
+  AsciiText asciiErr(rawErr);
+  std::ostream plainOut(&asciiOut);
+  std::ostream plainErr(&asciiErr);
+  std::ostream& out = environment.utf8 ? rawOut : plainOut;
+  EscapedLines escaped(environment.utf8 ? rawErr : plainErr);
+  std::ostream err(&escaped);
+  if (args.empty()) {
+    return usageError("no command given", "", err);
+  }
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help" || first == "help") {
+    out << kMainHelp;
+    return kExitOk;
+  }
+  if (first == "--version") {
+    // The licence lines as the program's --version has them (and the LICENSE file).
+    out << "tolvenar-data " << TOLVENAR_DATA_VERSION << "\n"
+        << "Copyright (c) 2026 the TOLVENAR developers\n"
+        << "MIT licence, for the code and the data files alike.\n";
+    return kExitOk;
+  }
+  const CommandEntry* entry = findCommand(first);
+  if (entry == nullptr) {
+    return usageError("unknown command '" + first + "'", "", err);
+  }
+  Command command{first, {}, {}};
+  bool help = false;
+  int status = kExitOk;
+  if (!parseArguments(*entry, args, command, help, status, err)) {
+    return status;
+  }
+  if (help) {
+    out << entry->help;
+    return kExitOk;
+  }
+  if (const int refused = checkOperands(*entry, command, err); refused != 0) {
+    return refused;
   }
   Context context{out, err, environment};
-  return known->run(command, context);
+  return entry->run(command, context);
 }
 
 }  // namespace datatool

@@ -3,34 +3,13 @@
 #include "data/data_files.h"
 #include "platform/cp437.h"
 #include "platform/program_output.h"
+#include "tolvenar_data/cp437.h"
 #include "tolvenar_data/folder.h"
 #include "tolvenar_data/records.h"
 
 namespace datatool {
 
 namespace fs = std::filesystem;
-
-EscapedLines::int_type EscapedLines::overflow(int_type ch) {
-  if (traits_type::eq_int_type(ch, traits_type::eof())) {
-    return traits_type::not_eof(ch);
-  }
-  if (traits_type::to_char_type(ch) == '\n') {
-    target_ << platform::escapeControls(line_) << '\n';
-    line_.clear();
-  } else {
-    line_ += traits_type::to_char_type(ch);
-  }
-  return ch;
-}
-
-int EscapedLines::sync() {
-  if (!line_.empty()) {
-    target_ << platform::escapeControls(line_);
-    line_.clear();
-  }
-  target_.flush();
-  return 0;
-}
 
 int usageError(const std::string& message, const std::string& command, std::ostream& err) {
   err << "tolvenar-data: " << platform::escapeControls(message) << '\n'
@@ -108,6 +87,41 @@ bool readDataFiles(const fs::path& dir, DataFiles& files, std::ostream& err) {
   }
   files = dataFilesOf(folder);
   return true;
+}
+
+std::optional<std::string> notSetUp(const fs::path& dir, const DataFiles& files, bool days,
+                                    std::string_view consequence) {
+  std::vector<std::string> missing;
+  std::vector<std::string> empty;
+  for (const auto& [name, bytes] :
+       {std::pair{kDayFileName, &files.days}, std::pair{kReadingFileName, &files.readings}}) {
+    if (name == kDayFileName && !days) {
+      continue;
+    }
+    if (!*bytes) {
+      missing.emplace_back(name);
+    } else if ((*bytes)->empty()) {
+      empty.emplace_back(name);
+    }
+  }
+  if (missing.empty() && empty.empty()) {
+    return std::nullopt;
+  }
+  auto listed = [](const std::vector<std::string>& names, const char* what) {
+    return names.empty()       ? std::string()
+           : names.size() == 1 ? names[0] + " is " + what
+                               : names[0] + " and " + names[1] + " are " + what;
+  };
+  // The current folder by its name too: the reader may not be where they think.
+  std::error_code ec;
+  const fs::path current = dir == "." ? fs::current_path(ec) : fs::path();
+  const std::string folder = dir != "." ? shown(dir)
+                             : ec       ? std::string("the current folder")
+                                        : "the current folder (" + shown(current) + ")";
+  return folder + " is not set up for reading: " + listed(missing, "missing") +
+         (!missing.empty() && !empty.empty() ? ", " : "") + listed(empty, "empty") +
+         std::string(consequence) + "; tolvenar-data init " + shellWord(dir.string()) +
+         " sets it up";
 }
 
 std::string shellWord(const std::string& name) {

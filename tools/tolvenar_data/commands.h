@@ -5,12 +5,12 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tolvenar_data/check.h"
+#include "tolvenar_data/dates.h"
 #include "tolvenar_data/environment.h"
 #include "tolvenar_data/files.h"
 #include "tolvenar_data/folder.h"
@@ -31,6 +31,11 @@ struct Context {
   const ToolEnvironment& environment;
 };
 
+// The commands, each in the file of its name (build and dump, which share their work, in
+// convert.cpp; check in check_command.cpp, beside the checks of check.cpp).
+int runBuild(const Command& command, Context& context);
+int runDump(const Command& command, Context& context);
+int runCheck(const Command& command, Context& context);
 int runInit(const Command& command, Context& context);
 int runStatus(const Command& command, Context& context);
 int runMark(const Command& command, Context& context);
@@ -38,25 +43,6 @@ int runShow(const Command& command, Context& context);
 int runToday(const Command& command, Context& context);
 int runRead(const Command& command, Context& context);
 int runBibles(const Command& command, Context& context);
-
-// The tool's standard error: each line written to `target` with its control bytes escaped, so
-// that no argument or file name from outside reaches the terminal raw, whatever message names
-// it.
-class EscapedLines : public std::streambuf {
- public:
-  explicit EscapedLines(std::ostream& target) : target_(target) {}
-  ~EscapedLines() override { sync(); }
-  EscapedLines(const EscapedLines&) = delete;
-  EscapedLines& operator=(const EscapedLines&) = delete;
-
- protected:
-  int_type overflow(int_type ch) override;
-  int sync() override;
-
- private:
-  std::ostream& target_;
-  std::string line_;
-};
 
 // "tolvenar-data: MESSAGE" and the hint to the command's help; gives the usage exit status.
 // MESSAGE quotes arguments as they were given: its control bytes are escaped here, a line break
@@ -75,6 +61,12 @@ void printLeftovers(const std::filesystem::path& dir, std::ostream& out);
 // True when `dir` is a folder (or a link to one); otherwise says so.
 bool requireDirectory(const std::filesystem::path& dir, std::ostream& err);
 
+// The line that says `dir` is not set up for reading, naming it and init ("... sets it up"): its
+// readings (and, with `days`, its splift.pas) missing or empty, as the program leaves them where
+// it found no data; `consequence` follows the files named. Nothing when it is set up.
+std::optional<std::string> notSetUp(const std::filesystem::path& dir, const DataFiles& files,
+                                    bool days, std::string_view consequence = {});
+
 // A folder name as the reader types it in a shell, for cd.
 std::string shellWord(const std::string& name);
 
@@ -83,27 +75,6 @@ int planLength(const std::string& readings);
 
 // The reading of a plan day as the program shows it, or nothing when it is absent.
 std::optional<std::string> readingOf(const std::optional<std::string>& readings, int planDay);
-
-}  // namespace datatool
-
-namespace datatool {
-
-struct CivilDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-};
-
-// A date of the years the program knows (1988 to 2099): "YYYY-MM-DD" as given on the command
-// line, or "mm-dd-yyyy" as the system clock gives it.
-std::optional<CivilDate> parseIsoDate(std::string_view text);
-std::optional<CivilDate> parseClockDate(std::string_view text);
-// The date as "YYYY-MM-DD".
-std::string isoText(const CivilDate& date);
-
-// Sets the program's Today and ShownDay for the date, as its start-up does, with `planDay`;
-// gives the day of the year, 0 when the month has no such day.
-int setProgramDay(const CivilDate& date, int planDay);
 
 // Reads the file at `path` into `bytes`, left empty when there is none; false (with a message)
 // when it exists but cannot be read.

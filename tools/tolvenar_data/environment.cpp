@@ -2,10 +2,10 @@
 #include "tolvenar_data/environment.h"
 
 #include <langinfo.h>
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -59,6 +59,18 @@ fs::path bibleHelper() {
   return buildDir.empty() ? fs::path(TOLVENAR_SWORD_HELPER) : buildDir / "tolvenar-sword";
 }
 
+// Whether the locale's character set is UTF-8, by the program's own test; asked of a locale
+// object, so that the tool's own locale stays "C".
+bool utf8Locale() {
+  const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+  if (locale == nullptr) {
+    return false;  // a locale that is not there: the program's setlocale leaves it "C" too
+  }
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  ::freelocale(locale);
+  return utf8;
+}
+
 }  // namespace
 
 ToolEnvironment systemEnvironment() {
@@ -77,8 +89,7 @@ ToolEnvironment systemEnvironment() {
                           (term != nullptr && std::string_view(term) == "dumb");
   const char* pager = std::getenv("PAGER");
   environment.pager = pager != nullptr ? pager : "";
-  std::setlocale(LC_CTYPE, "");
-  environment.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  environment.utf8 = utf8Locale();
   const char* bible = std::getenv("TOLVENAR_BIBLE");
   environment.bible = bible != nullptr ? bible : "";
   environment.bibleHelper = bibleHelper();

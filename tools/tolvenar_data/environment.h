@@ -14,14 +14,16 @@ inline constexpr int kExitUsage = 2;
 
 // What the tool takes from outside its command line.
 struct ToolEnvironment {
-  std::filesystem::path sampleData;   // the folder init copies the sample data from
-  std::string today;                  // today's date as "mm-dd-yyyy", as the program reads it
-  bool outIsTerminal = false;         // --colour colours only a terminal
-  int columns = 80;                   // the terminal's width; 80 when the output is no terminal
-  bool colourOff = false;             // NO_COLOR is set and not empty, or TERM is dumb
-  std::string pager;                  // PAGER; empty when it is not set (less is used then)
-  Waits bibleWaits;                   // how long read waits for the bible program
-  bool utf8 = false;                  // the locale's characters are UTF-8
+  std::filesystem::path sampleData;  // the folder init copies the sample data from
+  std::string today;                 // today's date as "mm-dd-yyyy", as the program reads it
+  bool outIsTerminal = false;        // --colour colours only a terminal
+  int columns = 80;                  // the terminal's width; 80 when the output is no terminal
+  bool colourOff = false;            // NO_COLOR is set and not empty, or TERM is dumb
+  std::string pager;                 // PAGER; empty when it is not set (less is used then)
+  Waits bibleWaits;                  // how long read waits for the bible program
+  // The locale's character set is UTF-8, as the program decides it: the glyphs are printed as
+  // UTF-8, and otherwise as the program's ASCII stand-ins.
+  bool utf8 = true;
   std::string bible;                  // TOLVENAR_BIBLE: the Bible read uses; empty when not set
   std::filesystem::path bibleHelper;  // tolvenar-sword; empty when it was not built
 };

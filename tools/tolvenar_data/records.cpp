@@ -51,9 +51,10 @@ MarkerReading readMarker(const std::optional<std::string>& bytes) {
     return reading;
   }
   reading.next = data::planDayAfter(field);
-  // Plan day 1 follows only a marked 366; any other field that leads there holds something the
-  // program never writes.
-  if (reading.next == 1 && field != data::lastReadPlanDayText(kRecordCount)) {
+  // Plan day 1 follows only a marked 366 (in whatever spelling the program reads as 366: a plan
+  // read to its end); any other field that leads there holds something the program never
+  // writes.
+  if (reading.next == 1 && data::markedNumber(field) != kRecordCount) {
     reading.damaged = true;
     return reading;
   }

@@ -31,10 +31,20 @@ std::string colourSequence(const platform::Cell& cell) {
   return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
 }
 
-void printGrid(const platform::Grid& grid, bool colour, std::ostream& out) {
+// Each cell its glyph, or outside a UTF-8 locale the one character the program shows there, so
+// that the rows stay aligned.
+void printGrid(const platform::Grid& grid, bool colour, bool utf8, std::ostream& out) {
+  auto glyph = [utf8](const platform::Cell& cell) {
+    return utf8 ? platform::cp437Utf8(cell.code)
+                : std::string(1, platform::cp437StandIn(cell.code));
+  };
   for (int row = 1; row <= platform::kRows; ++row) {
     if (!colour) {
-      out << platform::withoutTrailingBlanks(platform::rowText(grid, row)) << '\n';
+      std::string line;
+      for (const platform::Cell& cell : grid[static_cast<std::size_t>(row - 1)]) {
+        line += glyph(cell);
+      }
+      out << platform::withoutTrailingBlanks(line) << '\n';
       continue;
     }
     // Sequences come only from the cells' colours; every character is a glyph.
@@ -45,7 +55,7 @@ void printGrid(const platform::Grid& grid, bool colour, std::ostream& out) {
           cell.background != previous->background) {
         line += colourSequence(cell);
       }
-      line += platform::cp437Utf8(cell.code);
+      line += glyph(cell);
       previous = &cell;
     }
     out << line << "\x1b[0m\n";
@@ -135,7 +145,7 @@ int runShow(const Command& command, Context& context) {
     return kExitProblems;
   }
   printGrid(console.grid(), command.has("--colour") && context.environment.outIsTerminal,
-            context.out);
+            context.environment.utf8, context.out);
   return kExitOk;
 }
 
