@@ -180,6 +180,11 @@ say "the changelog and the sample data; both programs run"
 
 # The tests of debian/tests against the built package, installed on this machine and removed
 # afterwards: only as root, and only where no tolvenar is installed that it would replace.
+# Another check running at the same time waits here, rather than find this one's package.
+if [ "$(id -u)" -eq 0 ]; then
+  exec 9>/run/lock/tolvenar-package-check.lock
+  flock 9
+fi
 if [ "$(id -u)" -ne 0 ]; then
   say "not root: autopkgtest left out"
 elif dpkg-query -W -f '${Status}' tolvenar 2>/dev/null | grep -q installed; then
@@ -200,6 +205,7 @@ else
   say "autopkgtest against the package (then purged, leaving nothing behind):"
   summary "$work/autopkgtest.log" | sed 's/^/  /'
 fi
+exec 9>&-
 
 # make install into a prefix of its own, then make uninstall: no file left.
 make install PREFIX="$work/prefix" JOBS="$jobs" >"$work/install.log" 2>&1 ||
