@@ -114,10 +114,9 @@ cmp -s "$first/tolvenar_$upstream.orig.tar.gz" \
 say "make dist in the unpacked source package gives the same upstream tarball"
 
 # Debian's checker on the source and the binary packages, at its default level and with its
-# notes (-I). The first upload of a package closes its ITP bug, and none is filed yet: that
-# warning is left out until its number is in the changelog.
-lintian -I --fail-on error,warning --tag-display-limit 0 \
-  --suppress-tags initial-upload-closes-no-bugs "$first/$changes_name" ||
+# notes (-I). The one warning held back is overridden in debian/tolvenar.lintian-overrides,
+# with its reason.
+lintian -I --fail-on error,warning --tag-display-limit 0 "$first/$changes_name" ||
   fail "lintian: errors or warnings in $changes_name"
 say "lintian reports no error and no warning on $changes_name"
 
