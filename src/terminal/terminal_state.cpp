@@ -1,13 +1,12 @@
 #include "terminal/terminal_state.h"
 
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "platform/full_io.h"
 #include "terminal/terminal_signals.h"
 
 namespace terminal {
@@ -30,18 +29,8 @@ void giveBackFromHandler() {
     return;
   }
   gGivenBack = 1;
-  const std::sig_atomic_t length = gScreenRestoreLength;
-  for (std::sig_atomic_t done = 0; done < length;) {
-    const ssize_t n =
-        write(gOutputFd, gScreenRestore + done, static_cast<std::size_t>(length - done));
-    if (n > 0) {
-      done += static_cast<std::sig_atomic_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // the terminal is gone: nothing more to give back there
-    }
-  }
+  // Whole, on through short writes and interruptions; a terminal that is gone ends it.
+  platform::writeAll(gOutputFd, gScreenRestore, static_cast<std::size_t>(gScreenRestoreLength));
   if (gHaveLaunch != 0) {
     tcsetattr(gInputFd, TCSANOW, &gLaunch);
   }
