@@ -12,40 +12,35 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_handles.h"
+#include "platform/full_io.h"
+
 extern char** environ;
 
 namespace datatool {
 
 namespace {
 
+// Both ends of a pipe, each closed by its owner.
 class Pipe {
  public:
   Pipe() {
-    if (::pipe2(ends_, O_CLOEXEC) != 0) {
-      ends_[0] = ends_[1] = -1;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+      read_ = platform::UniqueFd(ends[0]);
+      write_ = platform::UniqueFd(ends[1]);
     }
   }
-  ~Pipe() {
-    closeRead();
-    closeWrite();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
 
-  bool good() const { return ends_[0] >= 0; }
-  int read() const { return ends_[0]; }
-  int write() const { return ends_[1]; }
-  void closeRead() { closeEnd(0); }
-  void closeWrite() { closeEnd(1); }
+  bool good() const { return static_cast<bool>(read_); }
+  int read() const { return read_.get(); }
+  int write() const { return write_.get(); }
+  void closeRead() { read_.close(); }
+  void closeWrite() { write_.close(); }
 
  private:
-  void closeEnd(int end) {
-    if (ends_[end] >= 0) {
-      ::close(ends_[end]);
-      ends_[end] = -1;
-    }
-  }
-  int ends_[2] = {-1, -1};
+  platform::UniqueFd read_;
+  platform::UniqueFd write_;
 };
 
 // The spawn settings both runs share: the child gets the default action for the signals the
@@ -322,16 +317,8 @@ ProgramRun runPager(const std::string& command, std::string_view text) {
     return run;
   }
   input.closeRead();
-  while (!text.empty()) {
-    const ssize_t n = ::write(input.write(), text.data(), text.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;  // the pager has quit (EPIPE) before reading it all
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A failure here is the pager having quit (EPIPE) before reading it all.
+  platform::writeAll(input.write(), text.data(), text.size());
   input.closeWrite();
   waitFor(pid, run);
   const int ending = signals.ending();
