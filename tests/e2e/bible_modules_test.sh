@@ -21,39 +21,6 @@ need_modules() {
   done
 }
 
-# tool_in_pane [NAME=VALUE...] -- ARGS...: the tool in the case's pane, a terminal of 80x25,
-# in CASE_DIR; its exit status goes to CASE_OUT/pane-status when it ends.
-tool_in_pane() {
-  local vars=() script=$CASE_OUT/pane.sh
-  while [[ $1 != -- ]]; do
-    vars+=("$1")
-    shift
-  done
-  shift
-  rm -f "$CASE_OUT/pane-status"
-  {
-    echo "cd $(printf '%q' "$CASE_DIR") || exit 99"
-    printf 'env -u LESS -u PAGER -u TOLVENAR_BIBLE LC_ALL=C.UTF-8 TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0'
-    local CLOCK
-    e2e_clock "$DATE 10:00:00"
-    printf ' %q' "${vars[@]}" "${CLOCK[@]}" "$TOLVENAR_DATA_BIN" "$@"
-    printf ' 2>%q\n' "$CASE_OUT/pane-stderr"
-    echo "echo \$? >$(printf '%q' "$CASE_OUT/pane-status")"
-  } >"$script"
-  tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
-  tmux -f /dev/null -S "$E2E_SOCKET" start-server \; \
-    set -g default-terminal tmux-256color \; set -g default-shell /bin/sh \; \
-    set -g status off \; set -s escape-time 0 \; set -g remain-on-exit on \; \
-    set -g history-limit 5000 \; \
-    new-session -d -s "$CASE" -x 80 -y 25 "sh $(printf '%q' "$script")" ||
-    fail "tmux could not start the pane"
-}
-
-pane_ended() {
-  wait_until "the tool to end in the pane" test -s "$CASE_OUT/pane-status"
-  wait_until "the pane to be dead" pane_field_is pane_dead 1
-}
-
 # Everything the pane showed, its history included, without trailing blanks and the line tmux
 # adds when the pane's command has ended.
 pane_history() {

@@ -10,36 +10,6 @@ e2e_need_data_tool
 DATE=2026-03-10
 
 
-# tool_in_pane [NAME=VALUE...] -- ARGS...: the tool in the case's pane, standard output a
-# terminal of 80x25; waits for it to end and leaves its exit status in CASE_OUT/pane-status.
-tool_in_pane() {
-  local vars=() script=$CASE_OUT/pane.sh
-  while [[ $1 != -- ]]; do
-    vars+=("$1")
-    shift
-  done
-  shift
-  rm -f "$CASE_OUT/pane-status"
-  {
-    echo "cd $(printf '%q' "$CASE_DIR") || exit 99"
-    printf 'env LANG=C.UTF-8 TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0'
-    local CLOCK
-    e2e_clock "$DATE 10:00:00"
-    printf ' %q' "${vars[@]}" "${CLOCK[@]}" "$TOLVENAR_DATA_BIN" "$@"
-    printf ' 2>%q\n' "$CASE_OUT/pane-stderr"
-    echo "echo \$? >$(printf '%q' "$CASE_OUT/pane-status")"
-  } >"$script"
-  tmux_case kill-session -t "=$CASE" >/dev/null 2>&1
-  tmux -f /dev/null -S "$E2E_SOCKET" start-server \; \
-    set -g default-terminal tmux-256color \; set -g default-shell /bin/sh \; \
-    set -g status off \; set -s escape-time 0 \; set -g remain-on-exit on \; \
-    set -g history-limit 5000 \; \
-    new-session -d -s "$CASE" -x 80 -y 25 "sh $(printf '%q' "$script")" ||
-    fail "tmux could not start the pane"
-  wait_until "the tool to end in the pane" test -s "$CASE_OUT/pane-status"
-  wait_until "the pane to be dead" pane_field_is pane_dead 1
-}
-
 # Everything the pane showed, its history included, without trailing blanks and without the
 # line tmux adds when the pane's command has ended.
 pane_history() {
@@ -86,11 +56,13 @@ today_is_what_the_screen_shows() {
   # On a terminal in colour; with NO_COLOR the same text without a colour.
   local esc=$'\e' plain coloured
   tool_in_pane -- today
+  pane_ended
   [[ $(cat "$CASE_OUT/pane-status") == 0 ]] || fail "today in the pane: $(cat "$CASE_OUT/pane-stderr")"
   coloured=$(pane_history -e)
   [[ $coloured == *"${esc}["*"$weekday"* ]] || fail "no colour on a terminal: $coloured"
   [[ $(pane_history) == "$outside" ]] || fail "on the terminal: $(pane_history)"
   tool_in_pane NO_COLOR=1 -- today --text
+  pane_ended
   plain=$(pane_history -e)
   [[ $plain != *"$esc"* ]] || fail "colour with NO_COLOR: $(printf '%q' "$plain")"
   [[ $(pane_history) == "$(tool today "$CASE_DIR" --text)" ]] || fail "--text on the terminal: $(pane_history)"
@@ -159,10 +131,12 @@ read_day_274() {
 
   # On a terminal, through the pager: the same text.
   tool_in_pane PAGER=cat -- read --day 274
+  pane_ended
   [[ $(cat "$CASE_OUT/pane-status") == 0 ]] || fail "read in the pane: $(cat "$CASE_OUT/pane-stderr")"
   [[ $(pane_history) == "$outside" ]] || fail "through the pager: $(pane_history | head -5)"
   # A pager with arguments is a command for the shell, as PAGER conventionally is.
   tool_in_pane "PAGER=sed 's/^/| /'" -- read --day 274
+  pane_ended
   local piped
   piped=$(while IFS= read -r line; do printf '%s\n' "| $line"; done <<<"$outside")
   [[ $(pane_history) == "${piped//| $'\n'/|$'\n'}" ]] ||
