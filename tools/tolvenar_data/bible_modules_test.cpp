@@ -182,6 +182,8 @@ TEST_P(SwordPlanTable, EveryPlanDayYieldsItsPassageEachVerseOnce) {
       int mapped = 0;
       std::string mappedParts;
       std::string emptyVerses;
+      int withMarkup = 0;  // verses whose text still holds a tag or a Strong's number
+      std::string firstWithMarkup;
       for (const PlanDay& day : days) {
         for (const Passage& passage : day.passages) {
           ASSERT_LT(part, answer.parts.size());
@@ -207,6 +209,10 @@ TEST_P(SwordPlanTable, EveryPlanDayYieldsItsPassageEachVerseOnce) {
           }
           for (const ModuleVerse& verse : got.verses) {
             ++verses;
+            if (verse.text.find_first_of("<>") != std::string::npos && withMarkup++ == 0) {
+              firstWithMarkup = verse.osisBook + " " + std::to_string(verse.chapter) + ":" +
+                                std::to_string(verse.verse) + " " + verse.text;
+            }
             if (verse.text.empty()) {
               ++empty;
               emptyVerses += " " + verse.osisBook + " " + std::to_string(verse.chapter) + ":" +
@@ -228,6 +234,7 @@ TEST_P(SwordPlanTable, EveryPlanDayYieldsItsPassageEachVerseOnce) {
       }
       EXPECT_EQ(part, answer.parts.size());
       EXPECT_EQ(lastOfBook.size(), 66u);
+      EXPECT_EQ(withMarkup, 0) << "first: " << firstWithMarkup;
       std::cout << module << ", " << plan << " plan: " << days.size() << " days, " << verses
                 << " verses, " << empty << " empty (" << emptyVerses << " ), " << mapped
                 << " parts in other numbers than the King James" << mappedParts << "\n";

@@ -182,7 +182,7 @@ bool mapsInto(const VerseKey& moduleVerse, const VerseKey& first, const VerseKey
 }
 
 std::string plainText(sword::SWModule& module) {
-  const std::string raw = swordhelper::withoutNotes(module.getRawEntry());
+  const std::string raw = swordhelper::bareWords(swordhelper::withoutNotes(module.getRawEntry()));
   return swordhelper::singleBlanks(module.renderText(raw.c_str()).c_str());
 }
 

@@ -158,6 +158,30 @@ std::string withoutNotes(std::string_view raw) {
   return text;
 }
 
+std::string bareWords(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    const std::size_t tag = raw.find("<w", at);
+    if (tag == std::string_view::npos || tag + 2 >= raw.size()) {
+      text += raw.substr(at);
+      break;
+    }
+    text += raw.substr(at, tag - at);
+    const char next = raw[tag + 2];
+    const std::size_t close = raw.find('>', tag);
+    if (!isBlank(next) || close == std::string_view::npos) {
+      text += raw.substr(tag, 2);  // another element (<wbr>), or a tag never closed
+      at = tag + 2;
+      continue;
+    }
+    text += raw[close - 1] == '/' ? "" : "<w>";  // an empty word goes
+    at = close + 1;
+  }
+  return text;
+}
+
 std::string singleBlanks(std::string_view text) {
   std::string tidy;
   tidy.reserve(text.size());

@@ -13,6 +13,11 @@ namespace swordhelper {
 // trace before punctuation, a blank or the end.
 std::string withoutNotes(std::string_view raw);
 
+// The entry with its words' tags bare (`<w>`): their attributes hold Strong's numbers, lemmas
+// and morphology, which the library's plain rendering prints where an attribute holds more
+// than one number (`lemma="strong:H5315 H2416"` gives "<H2416>").
+std::string bareWords(std::string_view raw);
+
 // Runs of blanks, tabs and line breaks as one blank, none at either end.
 std::string singleBlanks(std::string_view text);
 

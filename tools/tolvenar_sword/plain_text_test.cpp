@@ -38,6 +38,25 @@ TEST(WithoutNotes, ABlankWhereANoteParted2Words) {
   }
 }
 
+TEST(BareWords, WordTagsLoseTheirAttributesAndNothingElseChanges) {
+  const struct {
+    const char* raw;
+    const char* bare;
+  } kCases[] = {
+      // The Reina-Valera's raw text: a lemma of two numbers, the second without its prefix.
+      {"<w lemma=\"strong:H5315 H2416\">hay vida</w>, <w lemma=\"strong:H3605\">toda</w>",
+       "<w>hay vida</w>, <w>toda</w>"},
+      {"<w\tmorph=\"x\">a</w> <w>b</w> <w/> <w n=\"1\"/>c", "<w>a</w> <w>b</w> <w/> c"},
+      // Other elements, and a tag never closed, stay as they are.
+      {"<wbr/><div type=\"x\">t</div>", "<wbr/><div type=\"x\">t</div>"},
+      {"a <w lemma=\"1\"", "a <w lemma=\"1\""},
+      {"end<w", "end<w"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(bareWords(c.raw), c.bare) << c.raw;
+  }
+}
+
 TEST(SingleBlanks, RunsOfBlanksAsOneAndNoneAtTheEnds) {
   EXPECT_EQ(singleBlanks("  face to face.  Peace\tbe\n\nto you.   "),
             "face to face. Peace be to you.");
