@@ -49,8 +49,13 @@ int runToday(const Command& command, Context& context) {
   }
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    err << "tolvenar-data: " << folderName(dir) << " is not a folder; tolvenar-data init "
-        << shellWord(dir.string()) << " sets up a reading folder\n";
+    // init makes a folder that is not there, but does not replace a file of the same name.
+    if (fs::exists(fs::symlink_status(dir, ec))) {
+      err << "tolvenar-data: " << folderName(dir) << " is not a folder but a file of that name\n";
+    } else {
+      err << "tolvenar-data: " << folderName(dir) << " is not a folder; tolvenar-data init "
+          << shellWord(dir.string()) << " sets up a reading folder\n";
+    }
     return kExitOk;
   }
   DataFiles files;

@@ -80,6 +80,13 @@ TEST_F(ReaderCommands, TodayIsQuietWhereNoFolderIsSetUp) {
     EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
     EXPECT_EQ(linesOf(err_.str()).size(), 1u) << err_.str();
   }
+  // A file where the folder should be: init would refuse it, so it is not advised.
+  fs::remove_all(dir_);
+  writeFile(dir_.string(), "notes");
+  EXPECT_EQ(run({"today", dir_.string()}), kExitOk);
+  EXPECT_EQ(err_.str(),
+            "tolvenar-data: " + dir_.string() + " is not a folder but a file of that name\n");
+  fs::remove(dir_);
   // A folder set up but broken, or a clock the program would ask about, is a failure: in one
   // line as well.
   makeFolder(366, 10);
