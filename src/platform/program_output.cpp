@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/full_io.h"
+
 namespace platform {
 
 namespace {
@@ -85,20 +87,10 @@ StandardOutput::StandardOutput() : terminal_(::isatty(STDOUT_FILENO) == 1) {
 }
 
 void StandardOutput::drain() {
-  const char* data = pbase();
-  std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+  const std::size_t left = static_cast<std::size_t>(pptr() - pbase());
   // After an error nothing more is written: the output is already incomplete.
-  while (left > 0 && error_ == 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, left);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  if (left > 0 && error_ == 0) {
+    error_ = writeAll(STDOUT_FILENO, pbase(), left);
   }
   setp(buffer_, buffer_ + sizeof buffer_);
 }
