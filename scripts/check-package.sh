@@ -126,9 +126,7 @@ wanted=(usr/bin/tolvenar usr/bin/tolvenar-data usr/share/man/man1/tolvenar.1.gz
   usr/share/man/man1/tolvenar-data.1.gz usr/share/tolvenar/splift.pas usr/share/tolvenar/readings
   usr/share/tolvenar/side-by-side/readings usr/share/tolvenar/sources/days.tsv
   usr/share/doc/tolvenar/copyright usr/share/doc/tolvenar/changelog.Debian.gz
-  usr/share/bash-completion/completions/tolvenar-data)
-# The bible program's helper, once the tree has it, where the package's build puts libexec.
-[ -d tools/tolvenar_sword ] && wanted+=(usr/libexec/tolvenar/tolvenar-sword)
+  usr/share/bash-completion/completions/tolvenar-data usr/libexec/tolvenar/tolvenar-sword)
 for file in "${wanted[@]}"; do
   grep -qx "./$file" <<<"$listing" || fail "$deb does not hold /$file"
 done

@@ -1,6 +1,6 @@
 // The tolvenar-data command line: init, status, mark, show, today and read for a reader's own
-// reading folder; build, dump and check for authors of data. A table in cli.cpp dispatches each
-// to its runX (commands.h).
+// reading folder, bibles for the Bibles read can use; build, dump and check for authors of data.
+// A table in cli.cpp dispatches each to its runX (commands.h).
 #pragma once
 
 #include <iosfwd>
