@@ -150,16 +150,22 @@ bool processGone(pid_t pid) {
   return false;
 }
 
+// Plan day 3 of the folder reads Jude; gives the file that holds what bible prints of it.
+fs::path judeOnDayThree(const fs::path& dir, const fs::path& temp) {
+  std::string readings = numberedReadings(366);
+  readings.replace(2 * 20, 20, readingRecord("Jude"));
+  writeFile((dir / "readings").string(), readings);
+  const fs::path printed = temp / "printed";
+  writeFile(printed.string(), printedChapter("Jude 1", 25));
+  return printed;
+}
+
 // A bible that never ends, or goes quiet, or keeps printing, is stopped with everything it
 // started, and said to be in one line; one that printed the passage and ended is shown even
 // while a child it left behind holds its output open.
 TEST_F(ReaderCommands, ReadWaitsForTheBibleProgramOnlySoLong) {
   makeFolder();
-  std::string readings = numberedReadings(366);
-  readings.replace(2 * 20, 20, readingRecord("Jude"));
-  writeFile((dir_ / "readings").string(), readings);
-  const fs::path printed = temp_.path() / "printed";
-  writeFile(printed.string(), printedChapter("Jude 1", 25));
+  const fs::path printed = judeOnDayThree(dir_, temp_.path());
   const fs::path log = temp_.path() / "log";
   const std::string child = (temp_.path() / "child").string();
   // Each leaves the pid of a child of its own in `child`, to show that it was stopped too.
@@ -204,11 +210,7 @@ TEST_F(ReaderCommands, ReadWaitsForTheBibleProgramOnlySoLong) {
 // ^C and goes on, as less does, is the reader's to quit.
 TEST_F(ReaderCommands, ReadPassesEndingSignalsOnAndWaitsForThePrograms) {
   makeFolder();
-  std::string readings = numberedReadings(366);
-  readings.replace(2 * 20, 20, readingRecord("Jude"));
-  writeFile((dir_ / "readings").string(), readings);
-  const fs::path printed = temp_.path() / "printed";
-  writeFile(printed.string(), printedChapter("Jude 1", 25));
+  const fs::path printed = judeOnDayThree(dir_, temp_.path());
   const fs::path log = temp_.path() / "log";
   const std::string got = (temp_.path() / "got").string();
   // The program sends the signal to the tool, its parent, and says when it got it passed on.
