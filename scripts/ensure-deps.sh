@@ -100,6 +100,13 @@ if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
     # shellcheck disable=SC2086  # one word per package
     apt-get install -y -qq --no-install-recommends $wanted
     still=$(missing)
+    # dpkg-dev, once installed, names the package's build dependencies it could not name before.
+    if [ -n "$still" ] && [ "$still" != "$wanted" ]; then
+      echo "Installing missing packages: $still"
+      # shellcheck disable=SC2086  # one word per package
+      apt-get install -y -qq --no-install-recommends $still
+      still=$(missing)
+    fi
     if [ -n "$still" ]; then
       echo "Still missing after installing: $still" >&2
       exit 1
