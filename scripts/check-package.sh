@@ -24,7 +24,10 @@ say() { echo "package check: $*"; }
 
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
   fail "the tree has uncommitted changes: commit them, so that the clone holds the same sources"
-dpkg-checkbuilddeps || fail "the build dependencies of debian/control are not all installed"
+# The build dependencies of debian/control, lintian and autopkgtest: installed where they can be
+# (as root), else named; dpkg-parsechangelog below needs them too.
+bash scripts/ensure-deps.sh package ||
+  fail "the build dependencies of debian/control are not all installed"
 
 upstream=$(sed -n 's/^project(tolvenar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 version=$(dpkg-parsechangelog -SVersion)
@@ -158,7 +161,7 @@ $licence" ] || fail "tolvenar --version: $("$bin/tolvenar" --version)"
 $licence" ] || fail "tolvenar-data --version: $("$bin/tolvenar-data" --version)"
 # No folder of any build in the programs.
 helper=$work/root/usr/libexec/tolvenar/tolvenar-sword
-for program in "$bin/tolvenar" "$bin/tolvenar-data" $([ -e "$helper" ] && echo "$helper"); do
+for program in "$bin/tolvenar" "$bin/tolvenar-data" "$helper"; do
   if grep -qaF -e "$tree" -e "$work" "$program"; then
     fail "$program names a build folder"
   fi
@@ -166,7 +169,7 @@ done
 # read --bible runs the helper where the package puts it: installed there already, or bibles
 # names the place where it looked.
 said=$("$bin/tolvenar-data" bibles 2>&1) || true
-if [[ -e $helper && ! -x /usr/libexec/tolvenar/tolvenar-sword &&
+if [[ ! -x /usr/libexec/tolvenar/tolvenar-sword &&
   $said != *"/usr/libexec/tolvenar/tolvenar-sword is not installed"* ]]; then
   fail "tolvenar-data does not look for its helper in /usr/libexec/tolvenar: $said"
 fi

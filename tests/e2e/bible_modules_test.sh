@@ -21,13 +21,6 @@ need_modules() {
   done
 }
 
-# Everything the pane showed, its history included, without trailing blanks and the line tmux
-# adds when the pane's command has ended.
-pane_history() {
-  tmux_case capture-pane -p -J -S - -E - -t "=$CASE:" | sed 's/[[:space:]]*$//' |
-    sed '/^Pane is dead (/d' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
-}
-
 # The lines of a read's output that are headings: neither empty, nor a verse, nor the first.
 headings_of() {
   grep -v -e '^$' -e '^  [0-9]' -e '^plan day ' <<<"$1" | grep -E '^[^ ].* [0-9]+$' || true

@@ -296,6 +296,13 @@ pane_ended() {
   wait_until "the pane to be dead" pane_field_is pane_dead 1
 }
 
+# pane_history [CAPTURE-PANE FLAGS]: everything the pane showed, its history included, without
+# trailing blanks and without the line tmux adds when the pane's command has ended.
+pane_history() {
+  tmux_case capture-pane -p -J "$@" -S - -E - -t "=$CASE:" | sed 's/[[:space:]]*$//' |
+    sed '/^Pane is dead (/d' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
 tmux_case() {
   tmux -S "$E2E_SOCKET" "$@"
 }

@@ -9,14 +9,6 @@ e2e_need_data_tool
 
 DATE=2026-03-10
 
-
-# Everything the pane showed, its history included, without trailing blanks and without the
-# line tmux adds when the pane's command has ended.
-pane_history() {
-  tmux_case capture-pane -p -J "$@" -S - -E - -t "=$CASE:" | sed 's/[[:space:]]*$//' |
-    sed '/^Pane is dead (/d' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
-}
-
 # Record N of a readings file as the program shows it: 20 bytes, trailing blanks cut.
 reading_of() {
   dd if="$1" bs=20 skip=$(($2 - 1)) count=1 status=none | sed 's/ *$//'
