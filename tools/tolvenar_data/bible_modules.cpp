@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "tolvenar_data/programs.h"
@@ -12,13 +11,6 @@ namespace datatool {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // The SWORD King James modules, the one the package sword-text-kjv installs first.
 constexpr const char* kKingJamesModules[] = {"engKJV2006eb", "KJV"};
@@ -66,6 +58,13 @@ std::string orderFault(const std::vector<ModulePart>& parts) {
 }
 
 }  // namespace
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
 
 HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args,
                     const Waits& waits) {

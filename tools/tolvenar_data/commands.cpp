@@ -3,7 +3,6 @@
 #include "data/data_files.h"
 #include "platform/cp437.h"
 #include "platform/program_output.h"
-#include "tolvenar_data/cp437.h"
 #include "tolvenar_data/folder.h"
 #include "tolvenar_data/records.h"
 

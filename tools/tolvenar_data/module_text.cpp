@@ -1,6 +1,5 @@
 #include "tolvenar_data/module_text.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 

@@ -1,7 +1,4 @@
 // today: the day and its reading beyond the screen, for a login profile.
-#include <cerrno>
-#include <charconv>
-#include <cstring>
 #include <ostream>
 
 #include "data/data_files.h"
@@ -9,8 +6,6 @@
 #include "platform/text.h"
 #include "screen/day_screen.h"
 #include "tolvenar_data/commands.h"
-#include "tolvenar_data/passage.h"
-#include "tolvenar_data/programs.h"
 #include "tolvenar_data/records.h"
 #include "tolvenar_data/wrap.h"
 
