@@ -31,9 +31,7 @@ void giveBackFromHandler() {
   gGivenBack = 1;
   // Whole, on through short writes and interruptions; a terminal that is gone ends it.
   platform::writeAll(gOutputFd, gScreenRestore, static_cast<std::size_t>(gScreenRestoreLength));
-  if (gHaveLaunch != 0) {
-    tcsetattr(gInputFd, TCSANOW, &gLaunch);
-  }
+  giveLaunchSettings();  // tcsetattr alone: async-signal-safe too
 }
 
 // The normal end: no screen bytes (the backend has given the screen back itself), and the
