@@ -9,10 +9,10 @@
 namespace platform {
 
 FolderLock lockFolderForWriting(int dirFd) {
-  if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
-    return FolderLock::Alone;
+  if (const FolderLock alone = lockFolderAlone(dirFd); alone != FolderLock::Busy) {
+    return alone;
   }
-  int error = errno;
+  int error = EWOULDBLOCK;
   for (int attempt = 0; attempt < 200 && error == EWOULDBLOCK; ++attempt) {
     if (::flock(dirFd, LOCK_SH | LOCK_NB) == 0) {
       return FolderLock::Shared;

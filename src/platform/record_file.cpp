@@ -15,6 +15,7 @@
 #include "platform/platform_error.h"
 #include "platform/record_opening.h"
 #include "platform/system_calls.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -51,10 +52,6 @@ OpenFile& openFileOrRaise(int fileNumber, RaiseSite where = {}) {
 // Raises the code for an errno value at the caller's place.
 [[noreturn]] void raiseErrno(int error, RaiseSite where = {}) {
   raisePlatformError(errorCodeForErrno(error), where);
-}
-
-char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string lowerCase(std::string_view name) {

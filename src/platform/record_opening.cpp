@@ -10,20 +10,11 @@
 #include "platform/folder_lock.h"
 #include "platform/platform_error.h"
 #include "platform/system_calls.h"
+#include "platform/text.h"
 
 namespace platform {
 
 namespace {
-
-char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerAscii(x) == lowerAscii(y);
-         });
-}
 
 // Whether the permission bits let this process write the file (root may write any file).
 bool permitsWriting(const struct stat& info) {

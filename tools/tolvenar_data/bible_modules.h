@@ -6,7 +6,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tolvenar_data/commands.h"
@@ -18,9 +17,6 @@ namespace datatool {
 
 // The name that chooses the bible program's King James text.
 inline constexpr const char* kBibleKjvName = "bible-kjv";
-
-// Whether two names are the same but for the letter case of ASCII letters.
-bool sameLetters(std::string_view a, std::string_view b);
 
 // What the helper said, or why it could not say it: `problem` is a message line for the
 // reader, empty when `answer` is to be used.

@@ -188,7 +188,7 @@ int runRead(const Command& command, Context& context) {
   if (!bibleName) {
     return kExitProblems;
   }
-  if (!bibleName->empty() && !sameLetters(*bibleName, kBibleKjvName)) {
+  if (!bibleName->empty() && !platform::sameIgnoringCase(*bibleName, kBibleKjvName)) {
     std::string text;
     if (const std::optional<int> status =
             readModule(*bibleName, parsed.passages, header, context, text)) {
