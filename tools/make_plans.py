@@ -39,7 +39,7 @@ from typing import NamedTuple
 sys.path.insert(0, str(Path(__file__).parent))
 from plan_check import (  # noqa: E402
     ALONE, BOOKS, DAYS, FIELD, PSALMS, SEPARATOR, Chapter, Plan, PlanFault, Rule, check,
-    even_days, joins, part, read_tsv, report, shares, tsv, units, whole_books)
+    even_days, joins, named, part, read_tsv, report, shares, tsv, units, whole_books)
 
 COUNTS = Path(__file__).parent / "chapter_counts.tsv"
 
@@ -105,7 +105,7 @@ def reference(run):
     """One reading's chapters as text, one part per book in canonical order; a part of a
     chapter, always alone in its reading, as "Ps 119:1-88"."""
     if len(run) == 1 and run[0].part:
-        return f"{BOOKS[run[0].book][1]} {run[0].chapter}:{run[0].part[0]}-{run[0].part[1]}"
+        return named(run[0].key)
     return SEPARATOR.join(part(book, numbers[0], numbers[-1])
                           for book, numbers in shares(c.key for c in run))
 
