@@ -35,20 +35,12 @@ int byteAt(const std::string& bytes, std::size_t i) {
   return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0;
 }
 
-bool hasFinding(const std::vector<datatool::Problem>& findings, std::string_view piece) {
+// Whether a finding says `piece`, anywhere or, with `leading`, as its first words.
+bool hasFinding(const std::vector<datatool::Problem>& findings, std::string_view piece,
+                bool leading = false) {
   for (const datatool::Problem& finding : findings) {
-    if (finding.message.find(piece) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The absent finding itself, not a reading that the finding of a bad reference quotes and that
-// happens to hold the word.
-bool isAbsent(const std::vector<datatool::Problem>& findings) {
-  for (const datatool::Problem& finding : findings) {
-    if (finding.message.starts_with("absent:")) {
+    if (leading ? finding.message.starts_with(piece)
+                : finding.message.find(piece) != std::string::npos) {
       return true;
     }
   }
@@ -127,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       readingFindings.push_back(finding);
     }
   }
-  const bool absent = isAbsent(dayFindings) || isAbsent(readingFindings);
+  // The absent finding itself, not a reading that the finding of a bad reference quotes and
+  // that happens to hold the word.
+  const bool absent =
+      hasFinding(dayFindings, "absent:", true) || hasFinding(readingFindings, "absent:", true);
   FUZZ_EXPECT(missing == absent && (screen::MissingData == 1) == absent,
               absent ? "the check finds a record absent but the program shows it"
                      : "the program finds records missing that the check finds present");
