@@ -9,6 +9,7 @@
 #include "platform/system_calls.h"
 #include "platform/system_date.h"
 #include "testing/record_files.h"
+#include "testing/system_calls.h"
 
 namespace platform {
 namespace {
@@ -311,10 +312,7 @@ TEST_F(RecordFileTest, ErrnoValuesMapOntoTheErrorCodes) {
 // A failing close is a failure of the step that closes, reported with its code, and the
 // number is free again all the same.
 TEST_F(RecordFileTest, FailingCloseIsReported) {
-  struct Restore {
-    SystemCalls saved = systemCalls();
-    ~Restore() { systemCalls() = saved; }
-  } restore;
+  const testing_support::SystemCallsRestored restore;
   static int failWith = 0;
   systemCalls().close = [](int fd) {
     ::close(fd);

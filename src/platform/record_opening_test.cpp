@@ -6,6 +6,7 @@
 
 #include "platform/system_calls.h"
 #include "testing/record_files.h"
+#include "testing/system_calls.h"
 
 namespace platform {
 namespace {
@@ -237,10 +238,7 @@ TEST_F(RecordFileTest, DeleteEmptyFileRemovesOnlyTheFileThatWasOpened) {
 // access denied, as a full directory is, and not an unexpected failure. Files already there are
 // opened as always.
 TEST_F(RecordFileTest, NoRoomToCreateTheFileIsAccessDenied) {
-  struct Restore {
-    SystemCalls saved = systemCalls();
-    ~Restore() { systemCalls() = saved; }
-  } restore;
+  const testing_support::SystemCallsRestored restore;
   static int failWith = 0;
   systemCalls().openat = [](int dir, const char* name, int flags, mode_t mode) {
     if ((flags & O_CREAT) != 0) {

@@ -18,6 +18,7 @@
 #include "platform/system_calls.h"
 #include "testing/files.h"
 #include "testing/records.h"
+#include "testing/system_calls.h"
 #include "tolvenar_data/cli.h"
 
 namespace datatool {
@@ -269,10 +270,7 @@ TEST_F(FolderTest, AFolderThatMayNotBeEnteredIsNamedOnce) {
 // folder used as the reading folder may hold a great many entries, and the marker is missing
 // until the first mark. status and check list it once more, for leftovers of interrupted writes.
 TEST_F(FolderTest, ReadingTheFolderListsItOnce) {
-  struct Restore {
-    platform::SystemCalls saved = platform::systemCalls();
-    ~Restore() { platform::systemCalls() = saved; }
-  } restore;
+  const testing_support::SystemCallsRestored restore;
   static int listings = 0;
   platform::systemCalls().fdopendir = [](int fd) {
     ++listings;
@@ -298,26 +296,24 @@ TEST_F(FolderTest, ReadingTheFolderListsItOnce) {
 // A mark made while the program starts, between its opening of a missing marker (which makes it
 // empty) and the removal of that empty file, stays: the program removes only the file it made.
 TEST_F(FolderTest, StartUpKeepsAMarkMadeMeanwhile) {
-  struct Restore {
-    platform::SystemCalls saved = platform::systemCalls();
-    ~Restore() { platform::systemCalls() = saved; }
-  } restore;
   static std::function<void()> markMeanwhile;
   static int marks = 0;
   markMeanwhile = [this] { run({"mark", dir_, "50"}); };
   marks = 0;
-  // The program is held as it closes the marker it opened, and the tool marks meanwhile.
-  platform::systemCalls().close = [](int fd) {
-    const std::string path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
-    if (path.ends_with("/marker") && marks++ == 0) {
-      markMeanwhile();
-    }
-    return ::close(fd);
-  };
-  data::loadPlanPosition();
+  {
+    const testing_support::SystemCallsRestored restore;
+    // The program is held as it closes the marker it opened, and the tool marks meanwhile.
+    platform::systemCalls().close = [](int fd) {
+      const std::string path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+      if (path.ends_with("/marker") && marks++ == 0) {
+        markMeanwhile();
+      }
+      return ::close(fd);
+    };
+    data::loadPlanPosition();
+  }
   EXPECT_EQ(marks, 1);
   EXPECT_EQ(readFile("marker"), " 50 ");
-  platform::systemCalls() = restore.saved;
   ASSERT_EQ(run({"status", dir_}), kExitOk);
   EXPECT_TRUE(says("marked read: plan day 50\n")) << said();
 }

@@ -1,4 +1,5 @@
 // init: the sample data put into a reading folder, never over a reader's own files.
+#include "testing/system_calls.h"
 #include "tolvenar_data/reader_test.h"
 
 namespace datatool::reader_testing {
@@ -91,13 +92,14 @@ TEST_F(ReaderCommands, InitSuggestsForceOnlyWhereItWouldHelp) {
   EXPECT_NE(err_.str().find("cannot create the folder"), std::string::npos) << said();
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 
-  const platform::SystemCalls saved = platform::systemCalls();
-  platform::systemCalls().write = [](int, const void*, std::size_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  };
-  EXPECT_EQ(run({"init", (temp_.path() / "full").string()}), kExitProblems);
-  platform::systemCalls() = saved;
+  {
+    const testing_support::SystemCallsRestored restore;
+    platform::systemCalls().write = [](int, const void*, std::size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    EXPECT_EQ(run({"init", (temp_.path() / "full").string()}), kExitProblems);
+  }
   EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << said();
   EXPECT_EQ(err_.str().find("--force"), std::string::npos) << said();
 }
