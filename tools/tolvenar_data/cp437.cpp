@@ -31,52 +31,56 @@ std::optional<std::uint8_t> toCp437(char32_t ch) {
 
 DecodedLine decodeUtf8(std::string_view bytes) {
   DecodedLine line;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    char32_t ch = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-      length = 1;
-      ch = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      ch = lead & 0x1F;
-      minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      ch = lead & 0x0F;
-      minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      ch = lead & 0x07;
-      minimum = 0x10000;
-    } else {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto decoded = decodeUtf8Char(bytes.substr(i));
+    if (!decoded) {
       line.badColumn = static_cast<int>(line.chars.size()) + 1;
       return line;
     }
-    if (bytes.size() - i < length) {
-      line.badColumn = static_cast<int>(line.chars.size()) + 1;
-      return line;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        line.badColumn = static_cast<int>(line.chars.size()) + 1;
-        return line;
-      }
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if (ch < minimum || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-      line.badColumn = static_cast<int>(line.chars.size()) + 1;
-      return line;
-    }
-    line.chars.push_back(ch);
-    i += length;
+    line.chars.push_back(decoded->first);
+    i += decoded->second;
   }
   return line;
+}
+
+std::optional<std::pair<char32_t, std::size_t>> decodeUtf8Char(std::string_view bytes) {
+  if (bytes.empty()) {
+    return std::nullopt;
+  }
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (first < 0x80) {
+    return std::pair{char32_t{first}, std::size_t{1}};
+  }
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+    code = first & 0x1Fu;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    code = first & 0x0Fu;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    code = first & 0x07u;
+  } else {
+    return std::nullopt;
+  }
+  if (bytes.size() < length) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0u) != 0x80u) {
+      return std::nullopt;
+    }
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not characters.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return std::pair{code, length};
 }
 
 std::string codePointName(char32_t ch) {

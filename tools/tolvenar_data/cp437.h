@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -26,6 +27,10 @@ struct DecodedLine {
   int badColumn = 0;
 };
 DecodedLine decodeUtf8(std::string_view bytes);
+
+// The character at the start of `bytes` and its length in bytes; nothing when the bytes there
+// are no UTF-8 (overlong, a surrogate, beyond U+10FFFF, cut short, or none at all).
+std::optional<std::pair<char32_t, std::size_t>> decodeUtf8Char(std::string_view bytes);
 
 // "U+2019" style name of a character, for messages.
 std::string codePointName(char32_t ch);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/text.h"
+#include "tolvenar_data/cp437.h"
 #include "tolvenar_data/passage.h"
 #include "tolvenar_data/wrap.h"
 
@@ -99,44 +100,6 @@ HelperAnswer parseHelperAnswer(std::string_view answer) {
 
 namespace {
 
-// The code point at the start of `text` and its length in bytes; nothing when the bytes there
-// are no UTF-8 (overlong, a surrogate, beyond U+10FFFF, cut short).
-std::optional<std::pair<std::uint32_t, std::size_t>> decode(std::string_view text) {
-  const auto first = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (first < 0x80) {
-    return std::pair{std::uint32_t{first}, std::size_t{1}};
-  }
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-    code = first & 0x1Fu;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    code = first & 0x0Fu;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    code = first & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < length) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0u) != 0x80u) {
-      return std::nullopt;
-    }
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return std::pair{code, length};
-}
-
 // Invisible characters that steer the terminal's layout of text: zero widths, joiners, marks
 // and overrides of direction, separators of lines and paragraphs, the byte order mark.
 bool isFormatCharacter(std::uint32_t code) {
@@ -206,7 +169,7 @@ std::string readerText(std::string_view text, bool utf8) {
   std::string shown;
   shown.reserve(text.size());
   while (!text.empty()) {
-    const auto decoded = decode(text);
+    const auto decoded = decodeUtf8Char(text);
     if (!decoded) {
       shown += '?';
       text.remove_prefix(1);

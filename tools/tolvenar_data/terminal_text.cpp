@@ -65,10 +65,9 @@ void AsciiText::pass(bool all) {
       break;
     }
     const std::string_view sequence = std::string_view(pending_).substr(at, length);
-    const DecodedLine decoded = decodeUtf8(sequence);
-    const std::optional<std::uint8_t> code = decoded.badColumn == 0 && decoded.chars.size() == 1
-                                                 ? toCp437(decoded.chars[0])
-                                                 : std::nullopt;
+    const auto decoded = decodeUtf8Char(sequence);
+    const std::optional<std::uint8_t> code =
+        decoded && decoded->second == sequence.size() ? toCp437(decoded->first) : std::nullopt;
     if (code) {
       out += platform::cp437TextAscii(std::string(1, static_cast<char>(*code)));
       at += length;
