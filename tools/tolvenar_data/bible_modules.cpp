@@ -84,15 +84,10 @@ HelperRun askHelper(const fs::path& helper, const std::vector<std::string>& args
     run.problem = name + " printed more than " + std::to_string(kMaxOutput / (1024 * 1024)) +
                   " MB, more than the whole Bible";
   } else if (program.stalled || program.overtime) {
-    run.problem = name +
-                  (program.stalled ? " printed nothing more for " + secondsText(waits.quiet)
-                                   : " had not finished after " + secondsText(waits.whole)) +
-                  " and was stopped";
+    run.problem = name + stoppedText(program, waits);
   } else if (program.status != 0) {
     const std::string firstLine = program.err.substr(0, program.err.find('\n'));
-    run.problem = name + " failed" +
-                  (program.signal != 0 ? " (signal " + std::to_string(program.signal) + ")"
-                                       : " (exit status " + std::to_string(program.status) + ")") +
+    run.problem = name + " failed" + endText(program) +
                   (firstLine.empty() ? "" : ": " + readerText(firstLine, false));
   } else {
     run.answer = parseHelperAnswer(program.out);

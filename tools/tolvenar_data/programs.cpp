@@ -338,6 +338,20 @@ std::string secondsText(std::chrono::milliseconds wait) {
   return text + (count == 1000 ? " second" : " seconds");
 }
 
+std::string stoppedText(const ProgramRun& run, const Waits& waits) {
+  return (run.stalled ? std::string(run.out.empty() ? " printed nothing for "
+                                                    : " printed nothing more for ") +
+                            secondsText(waits.quiet)
+                      : " had not finished after " + secondsText(waits.whole)) +
+         " and was stopped";
+}
+
+std::string endText(const ProgramRun& run) {
+  return run.signal != 0   ? " (signal " + std::to_string(run.signal) + ")"
+         : run.status != 0 ? " (exit status " + std::to_string(run.status) + ")"
+                           : "";
+}
+
 int endingSignal() {
   return gLastEnding;
 }

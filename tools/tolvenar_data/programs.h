@@ -58,6 +58,14 @@ ProgramRun runPager(const std::string& command, std::string_view text);
 // "5 seconds", "0.3 seconds": a wait as messages name it.
 std::string secondsText(std::chrono::milliseconds wait);
 
+// A run stopped for its waits, told after the program's name: " printed nothing for 5
+// seconds and was stopped", " printed nothing more for ...", " had not finished after 30
+// seconds and was stopped".
+std::string stoppedText(const ProgramRun& run, const Waits& waits);
+
+// How a run ended, for a message: " (signal N)", " (exit status N)", nothing for status 0.
+std::string endText(const ProgramRun& run);
+
 // The ending signal of the latest run (its `ending`), 0 when none came: what the tool ends by.
 int endingSignal();
 

@@ -59,19 +59,11 @@ std::optional<std::string> printedByBible(const std::vector<Passage>& passages,
     return std::nullopt;
   }
   if (bible.stalled || bible.overtime) {
-    err << "tolvenar-data: bible " << asked
-        << (bible.stalled ? std::string(bible.out.empty() ? " printed nothing for "
-                                                          : " printed nothing more for ") +
-                                secondsText(waits.quiet)
-                          : " had not finished after " + secondsText(waits.whole))
-        << " and was stopped\n";
+    err << "tolvenar-data: bible " << asked << stoppedText(bible, waits) << '\n';
     return std::nullopt;
   }
   if (bible.status != 0 || !bible.err.empty()) {
-    err << "tolvenar-data: bible " << asked << " failed"
-        << (bible.signal != 0   ? " (signal " + std::to_string(bible.signal) + ")"
-            : bible.status != 0 ? " (exit status " + std::to_string(bible.status) + ")"
-                                : "")
+    err << "tolvenar-data: bible " << asked << " failed" << endText(bible)
         << (bible.err.empty() ? "" : ": " + firstLine(bible.err)) << '\n';
     return std::nullopt;
   }
@@ -105,9 +97,7 @@ int showText(const std::string& text, Context& context) {
     return kExitProblems;
   }
   if (pager.status != 0) {
-    context.err << "tolvenar-data: the pager '" << pagerName << "' failed"
-                << (pager.signal != 0 ? " (signal " + std::to_string(pager.signal) + ")"
-                                      : " (exit status " + std::to_string(pager.status) + ")")
+    context.err << "tolvenar-data: the pager '" << pagerName << "' failed" << endText(pager)
                 << '\n';
     return kExitProblems;
   }
