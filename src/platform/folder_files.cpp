@@ -91,23 +91,25 @@ EntryKind kindAt(int dirFd, const std::string& name, int& error, struct stat& in
   return S_ISREG(info.st_mode) ? EntryKind::Regular : EntryKind::Other;
 }
 
-UniqueFd createExclusive(int dirFd, const std::string& prefix, std::string& name, int& error) {
-  error = EEXIST;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+int underFreshName(const std::string& prefix, std::string& name,
+                   const std::function<int(const std::string&)>& attempt) {
+  int error = EEXIST;
+  for (int tries = 0; tries < 100 && error == EEXIST; ++tries) {
     name = prefix + randomSuffix();
-    UniqueFd fd(systemCalls().openat(
-        dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-        0666));
-    if (fd) {
-      error = 0;
-      return fd;
-    }
-    if (errno != EEXIST) {
-      error = errno;
-      break;
-    }
+    error = attempt(name);
   }
-  return UniqueFd();
+  return error;
+}
+
+UniqueFd createExclusive(int dirFd, const std::string& prefix, std::string& name, int& error) {
+  UniqueFd fd;
+  error = underFreshName(prefix, name, [&](const std::string& fresh) {
+    fd = UniqueFd(systemCalls().openat(
+        dirFd, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+        0666));
+    return fd ? 0 : errno;
+  });
+  return fd;
 }
 
 // Where the rights or the file system allow no more, as much is kept as they allow: only root

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ bool isTemporaryName(std::string_view name, const WrittenNames& written);
 // ".NAME.new-" + random letters for a temporary file that replaces NAME; ".NAME.old-" for the
 // old file kept to put back.
 std::string randomSuffix();
+
+// Tries `attempt` on fresh names, `prefix` and a randomSuffix, until one is not taken (100 tries
+// at most): 0 with that name in `name`, or the errno value of the last try (EEXIST when every
+// name was taken).
+int underFreshName(const std::string& prefix, std::string& name,
+                   const std::function<int(const std::string&)>& attempt);
 
 // The regular files of the temporary naming of `written` in the folder, sorted.
 std::vector<std::string> temporariesIn(int dirFd, const WrittenNames& written);

@@ -195,14 +195,12 @@ bool Write::keepOldCopies() {
     }
     const std::string prefix = "." + files_[i].name + ".old-";
     std::string name;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      name = prefix + randomSuffix();
-      error = systemCalls().linkat(folder_.get(), files_[i].name.c_str(), folder_.get(),
-                                   name.c_str(), 0) == 0
-                  ? 0
-                  : errno;
-    }
+    int error = underFreshName(prefix, name, [&](const std::string& fresh) {
+      return systemCalls().linkat(folder_.get(), files_[i].name.c_str(), folder_.get(),
+                                  fresh.c_str(), 0) == 0
+                 ? 0
+                 : errno;
+    });
     if (error != 0 && error != EEXIST) {
       // A file system without hard links (a FAT memory stick) gets a copy of the old bytes.
       error = copyExclusive(folder_.get(), files_[i].name, prefix, name);
