@@ -71,7 +71,7 @@ Picture colourPicture(const Legend& legend) {
 }
 
 std::filesystem::path testdataPath(const std::string& name) {
-  return std::filesystem::path(__FILE__).parent_path() / "testdata" / name;
+  return std::filesystem::path(TOLVENAR_SOURCE_DIR) / "src/screen/testdata" / name;
 }
 
 // A fixture file: header lines, then the 25 rows of the screen.

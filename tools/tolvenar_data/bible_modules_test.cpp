@@ -26,7 +26,7 @@ const fs::path kHelper = TOLVENAR_TEST_SWORD_HELPER;
 #else
 const fs::path kHelper;
 #endif
-const fs::path kPlans = TOLVENAR_TEST_PLANS;
+const fs::path kPlans = fs::path(TOLVENAR_SOURCE_DIR) / "data";
 
 // An environment variable set for as long as this lives.
 class ScopedEnv {

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The sample data committed beside the tool.
-const fs::path kDataDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+const fs::path kDataDir = fs::path(TOLVENAR_SOURCE_DIR) / "data";
 
 class DataToolCli : public ::testing::Test {
  protected:

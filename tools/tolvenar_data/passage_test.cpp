@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDataDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+const fs::path kDataDir = fs::path(TOLVENAR_SOURCE_DIR) / "data";
 
 std::vector<std::string> bibleArgumentsOf(const ParsedReference& parsed) {
   std::vector<std::string> arguments;
