@@ -93,9 +93,10 @@ struct Checker {
       findingsOf(kReadingFileName, n, controls);
       // What read cannot show, as read would say it; an empty reading is a day without one.
       const std::string reading = platform::cp437TextUtf8(data::trimReadingRef(record));
-      if (const std::string fault = readingFault(n, reading);
-          controls.empty() && !reading.empty() && !fault.empty()) {
-        finding(kReadingFileName, n, fault);
+      if (controls.empty() && !reading.empty()) {
+        if (const std::string fault = readingFault(n, reading); !fault.empty()) {
+          finding(kReadingFileName, n, fault);
+        }
       }
     }
     return count;

@@ -416,8 +416,10 @@ Conversion buildReadingFile(std::string_view name, std::string_view content) {
       // Every reading is one that read can show, judged as read judges it; an empty one is a
       // day without a reading.
       const std::string reading = utf8Of(readingField.chars);
-      if (const std::string fault = readingFault(*number, reading);
-          reading.find_first_not_of(' ') != std::string::npos && !fault.empty()) {
+      const std::string fault = reading.find_first_not_of(' ') != std::string::npos
+                                    ? readingFault(*number, reading)
+                                    : std::string();
+      if (!fault.empty()) {
         report.at(line.number, readingField.column, fault);
         continue;
       }
