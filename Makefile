@@ -8,6 +8,9 @@ FUZZ_DIR  := build/fuzz
 FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# The sanitizer test build, which `make test` and `make goldens` share.
+CONFIGURE_TEST = cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	-DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
 
 .PHONY: all run test unit goldens bench fuzz format install clean deps-run deps-unit deps-test \
 	deps-bench deps-fuzz package dist uninstall
@@ -38,8 +41,7 @@ run: $(BUILD)/tolvenar
 # shellcheck) by ctest. One part's tests alone: cd build/asan && ctest -R '^calendar\.'
 # (parts: platform, terminal, calendar, data, screen, shell, tools, e2e, check).
 test: deps-test
-	@[ -f $(TEST_DIR)/CMakeCache.txt ] || cmake -S . -B $(TEST_DIR) $(GENERATOR) \
-	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
+	@[ -f $(TEST_DIR)/CMakeCache.txt ] || $(CONFIGURE_TEST)
 	cmake --build $(TEST_DIR) -j $(JOBS) --target all demo
 	@[ -f $(STRICT_DIR)/CMakeCache.txt ] || cmake -S . -B $(STRICT_DIR) $(GENERATOR) \
 	  -DCMAKE_BUILD_TYPE=Release -DTOLVENAR_BENCH=ON -DTOLVENAR_WERROR=ON
@@ -49,8 +51,7 @@ test: deps-test
 # The day screen's golden screens (src/screen/testdata) written anew from what it now draws,
 # after a change to the drawing that is meant: look at them with git diff before a commit.
 goldens: deps-test
-	@[ -f $(TEST_DIR)/CMakeCache.txt ] || cmake -S . -B $(TEST_DIR) $(GENERATOR) \
-	  -DCMAKE_BUILD_TYPE=Debug -DTOLVENAR_TESTS=ON -DTOLVENAR_SANITIZE=ON -DTOLVENAR_WERROR=ON
+	@[ -f $(TEST_DIR)/CMakeCache.txt ] || $(CONFIGURE_TEST)
 	cmake --build $(TEST_DIR) -j $(JOBS) --target tolvenar-screen-tests
 	TOLVENAR_UPDATE_GOLDENS=1 $(TEST_DIR)/tolvenar-screen-tests \
 	  --gtest_filter='DayScreenTest.MatchesGoldenScreens'
