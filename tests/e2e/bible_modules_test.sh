@@ -8,12 +8,11 @@ e2e_setup
 e2e_need_data_tool
 
 DATE=2026-03-10
-HELPER=$(dirname "$TOLVENAR_DATA_BIN")/tolvenar-sword
 SWORD_MODULES=/usr/share/sword
 
 # Skips the case without the helper or without the modules named.
 need_modules() {
-  [[ -x $HELPER ]] || skip_case "built without the SWORD library (no tolvenar-sword)"
+  need_sword_helper
   local module
   for module in "$@"; do
     [[ -e $SWORD_MODULES/mods.d/$module.conf || -e $SWORD_MODULES/mods.d/${module,,}.conf ]] ||

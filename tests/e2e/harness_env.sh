@@ -48,6 +48,13 @@ e2e_need_data_tool() {
     e2e_die "TOLVENAR_DATA_BIN is not an executable: ${TOLVENAR_DATA_BIN:-unset}"
 }
 
+# Skips the case where this build has no Bible helper (built without the SWORD library); sets
+# SWORD_HELPER to the helper beside the data tool.
+need_sword_helper() {
+  SWORD_HELPER=$(dirname "$TOLVENAR_DATA_BIN")/tolvenar-sword
+  [[ -x $SWORD_HELPER ]] || skip_case "built without the SWORD library (no tolvenar-sword)"
+}
+
 # tool ARGS...: the data tool with its clock at 10:00 on the script's DATE.
 tool() {
   # ASan must otherwise come first among preloaded libraries, and libfaketime preloads its own.
