@@ -27,10 +27,6 @@ char visibleBefore(std::string_view raw, std::size_t at) {
   return '\0';
 }
 
-// The first byte a reader would see from `at` on, skipping markup and further notes; 0 at
-// the end.
-char visibleFrom(std::string_view raw, std::size_t at);
-
 // Where the note that begins at `at` ends (just after "</note>" or a "<note .../>").
 std::size_t noteEnd(std::string_view raw, std::size_t at) {
   const std::size_t close = raw.find('>', at);
@@ -49,23 +45,24 @@ bool isNoteStart(std::string_view raw, std::size_t at) {
          (raw[at + 5] == ' ' || raw[at + 5] == '>' || raw[at + 5] == '/');
 }
 
-char visibleFrom(std::string_view raw, std::size_t at) {
+// Where the first byte a reader would see from `at` on stands, skipping markup and further
+// notes (an unclosed tag is seen as it is); the end when there is none.
+std::size_t visibleAt(std::string_view raw, std::size_t at) {
   while (at < raw.size()) {
     if (isNoteStart(raw, at)) {
       at = noteEnd(raw, at);
       continue;
     }
-    if (raw[at] == '<') {
-      const std::size_t close = raw.find('>', at);
-      if (close == std::string_view::npos) {
-        return raw[at];
-      }
-      at = close + 1;
-      continue;
+    if (raw[at] != '<') {
+      return at;
     }
-    return raw[at];
+    const std::size_t close = raw.find('>', at);
+    if (close == std::string_view::npos) {
+      return at;
+    }
+    at = close + 1;
   }
-  return '\0';
+  return raw.size();
 }
 
 // Nothing is joined to what follows an opening bracket, and nothing comes between a word and
@@ -92,30 +89,10 @@ bool beginsWord(char c) {
 }
 
 // The closing quotation marks of UTF-8 text (’ ” »), which follow a word without a blank.
-bool beginsWithClosingQuote(std::string_view raw, std::size_t at) {
-  for (std::size_t i = at; i < raw.size();) {
-    if (isNoteStart(raw, i)) {
-      i = noteEnd(raw, i);
-      continue;
-    }
-    if (raw[i] == '<') {
-      const std::size_t close = raw.find('>', i);
-      if (close == std::string_view::npos) {
-        return false;
-      }
-      i = close + 1;
-      continue;
-    }
-    const std::string_view rest = raw.substr(i);
-    return rest.starts_with("\xE2\x80\x99") || rest.starts_with("\xE2\x80\x9D") ||
-           rest.starts_with("\xC2\xBB");
-  }
-  return false;
+bool beginsWithClosingQuote(std::string_view text) {
+  return text.starts_with("\xE2\x80\x99") || text.starts_with("\xE2\x80\x9D") ||
+         text.starts_with("\xC2\xBB");
 }
-
-}  // namespace
-
-namespace {
 
 std::string oneNoteLess(std::string_view raw) {
   std::string text;
@@ -127,8 +104,9 @@ std::string oneNoteLess(std::string_view raw) {
       continue;
     }
     const std::size_t end = noteEnd(raw, at);
-    if (endsWord(visibleBefore(raw, at)) && beginsWord(visibleFrom(raw, end)) &&
-        !beginsWithClosingQuote(raw, end)) {
+    const std::size_t next = visibleAt(raw, end);
+    if (endsWord(visibleBefore(raw, at)) && next < raw.size() && beginsWord(raw[next]) &&
+        !beginsWithClosingQuote(raw.substr(next))) {
       text += ' ';
     }
     at = end;
